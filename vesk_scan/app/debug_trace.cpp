@@ -1,0 +1,39 @@
+#include "app/debug_trace.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kMaxTrace = 4095;
+
+void WriteTrace(const char *szText)
+{
+    // The debugger shows every call as a line of its own; on a terminal that
+    // needs a line feed. One write per trace keeps threads' lines apart.
+    char szLine[kMaxTrace + 2];
+    size_t nLen = strnlen(szText, kMaxTrace);
+    memcpy(szLine, szText, nLen);
+    if (nLen == 0 || szLine[nLen - 1] != '\n')
+        szLine[nLen++] = '\n';
+    fwrite(szLine, 1, nLen, stderr);
+    fflush(stderr);
+}
+
+} // namespace
+
+void DebugTrace(const char *pszFormat, ...)
+{
+    char szText[kMaxTrace + 1];
+    va_list args;
+    va_start(args, pszFormat);
+    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    va_end(args);
+    WriteTrace(szText);
+}
+
+void DebugTraceFn(const char *pszFunction, const char *pszText)
+{
+    DebugTrace("%s()->%s", pszFunction, pszText);
+}
