@@ -1,0 +1,36 @@
+// Drawing of the layout widget's link lines, items and marks with a QPainter.
+// Colours and sizes are the operator's: a node disc is 42 pixels across with a
+// 2.625-pixel ring that shows the alert and type colours.
+#pragma once
+
+#include <vector>
+
+#include "layout/layout_geometry.h"
+#include "layout/layout_item.h"
+
+class QColor;
+class QFont;
+class QPainter;
+
+// What one paint of the shapes needs.
+struct VeskLayoutScene {
+    const std::vector<_VeskLayoutItem> &vItems;
+    const std::vector<_VeskLayoutItem> &vMarks;
+    VeskLayoutPoint ptOffset;
+    bool bDrawLinks = false;
+    bool bDrawMarks = false;
+};
+
+// Link lines, then items, then (when enabled) marks, anti-aliased.
+void PaintLayoutShapes(QPainter &painter, const VeskLayoutScene &scene);
+
+void PaintLayoutLinks(QPainter &painter, const std::vector<_VeskLayoutItem> &vItems, VeskLayoutPoint ptOffset);
+void PaintLayoutItem(QPainter &painter, const _VeskLayoutItem &item, VeskLayoutPoint ptCentre);
+void PaintLayoutMark(QPainter &painter, const _VeskLayoutItem &mark, VeskLayoutPoint ptOffset);
+
+// A COLORREF (0x00BBGGRR) as an opaque colour; the high byte is ignored.
+QColor LayoutColor(COLORREF cr);
+// Marks take their colour from their type; unknown types draw grey.
+QColor LayoutMarkColor(int nType);
+// The label font: the CJK sans-serif family at 14 points.
+const QFont &LayoutLabelFont();
