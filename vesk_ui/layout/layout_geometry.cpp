@@ -21,9 +21,18 @@ int Trunc(double v)
 }
 
 // A bar of a steep mark would need the square root of a negative number for
-// its side offset; such marks get the bar of a vertical mark instead: 32 long
-// along the mark, 5 pixels to the right of it.
+// its side offset, and stepping along x would multiply each truncation by the
+// slope. Such marks get the bar of a vertical mark instead: 32 long along the
+// mark, stepped along y, 5 pixels to the right of it.
 constexpr double STEEP_SLOPE_SQ = 35.0;
+
+VeskLayoutBar SteepMarkBar(VeskLayoutPoint m, double k)
+{
+    const double h = 16.0 * std::fabs(k) / std::sqrt(k * k + 1.0);
+    const int ay = Trunc(m.y - h);
+    const int by = Trunc(m.y + h);
+    return {{Trunc((ay - m.y) / k + m.x) + 5, ay}, {Trunc((by - m.y) / k + m.x) + 5, by}};
+}
 
 } // namespace
 
@@ -70,13 +79,13 @@ VeskLayoutBar LayoutMarkBar(VeskLayoutPoint p1, VeskLayoutPoint p2)
     if (p1.x == p2.x)
         return {{m.x + 5, m.y - 16}, {m.x + 5, m.y + 16}};
     const double k = static_cast<double>(p2.y - p1.y) / static_cast<double>(p2.x - p1.x);
+    if (k * k > STEEP_SLOPE_SQ)
+        return SteepMarkBar(m, k);
     const double h = std::sqrt(256.0 / (k * k + 1.0));
     const int ax = Trunc(m.x - h);
     const int ay = Trunc((ax - m.x) * k + m.y);
     const int bx = Trunc(m.x + h);
     const int by = Trunc((bx - m.x) * k + m.y);
-    if (k * k > STEEP_SLOPE_SQ)
-        return {{ax + 5, ay}, {bx + 5, by}};
     const double s = std::sqrt(STEEP_SLOPE_SQ - k * k);
     return {{ax + Trunc(s * k), ay + Trunc(s)}, {bx + Trunc(s * k), by + Trunc(s)}};
 }
