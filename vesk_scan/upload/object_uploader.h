@@ -1,0 +1,117 @@
+// Puts one local file into object storage so that an interrupted or repeated
+// upload costs as little as possible: an unchanged object is not sent again, an
+// unfinished multipart upload of the same key is resumed and only its missing
+// parts are sent. Also downloads single objects.
+#pragma once
+
+#include "upload/oss/oss_define.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using OssProgressCallback = bool (*)(int nFlag, int nPartNumber, void *pContext);
+
+// WriteFile error codes.
+constexpr int OSS_UPLOAD_ERR_EMPTY_KEY = -1;
+constexpr int OSS_UPLOAD_ERR_FILE_SIZE = -2;
+constexpr int OSS_UPLOAD_ERR_INIT = -4;
+constexpr int OSS_UPLOAD_ERR_COMPLETE = -5;
+constexpr int OSS_UPLOAD_ERR_PART_COUNT = -6;
+constexpr int OSS_UPLOAD_ERR_CHECKSUM = -7;
+
+constexpr int64_t OSS_PART_SIZE = 0x80000;
+constexpr int OSS_MAX_UPLOAD_THREADS = 10;
+constexpr int OSS_PART_WAIT_MS = 9000000;
+constexpr int OSS_MAX_LIST_UPLOADS = 50;
+constexpr int OSS_MAX_LIST_PARTS = 1000;
+
+// The compiled-in key pair; the endpoint is the registry value "oss_endpoint".
+constexpr const char *OSS_ACCESS_KEY_ID = "AKXQ7mW2pR9dT4vL";
+constexpr const char *OSS_ACCESS_KEY_SECRET = "Zp4Kq8WmT2xVb7NcR5sLh9GdJ3fYe6";
+
+struct PartSlot {
+    UploadFileRange tSource; // [nStart, nEnd) of the local file
+    int nPartNumber = 0;     // from 1
+    int nDone = 0;
+};
+
+class ObjectUploader;
+
+struct UploadWorker {
+    int nIndex = 0; // 1 to 10
+    std::atomic<int> nStop{0};
+    ObjectUploader *pOwner = nullptr;
+    int nPartCount = 0;
+    PartSlot *pFirstPart = nullptr;
+};
+
+class ObjectUploader {
+public:
+    ObjectUploader(const std::string &strEndpoint, const std::string &strAccessKeyId,
+                   const std::string &strAccessKeySecret, const std::string &strBucket);
+    ~ObjectUploader();
+    ObjectUploader(const ObjectUploader &) = delete;
+    ObjectUploader &operator=(const ObjectUploader &) = delete;
+
+    // True when the object is in storage afterwards; nErrorCode 0 or a code above.
+    bool WriteFile(const std::string &strLocalFilePathName, int &nErrorCode);
+    // One GET into the file; true on a 2xx reply.
+    bool GetObjectToFile(const std::string &strObjectKey, const std::string &strLocalPath);
+
+    // Called on a part thread after each sent part with (0, part number, context).
+    void SetProgressCallback(OssProgressCallback pfnCallback, void *pContext);
+
+    // The path after the first occurrence of the marker and the separator that follows
+    // it (the whole path without the marker), at most 255 characters, "\\" as "/".
+    static std::string ObjectKeyFromPath(const std::string &strPath, const std::string &strMarker);
+
+private:
+    struct RemoteInfo {
+        int64_t nSize = -1;
+        std::string strMd5;
+        std::string strCrc;
+        bool bOk = false;
+    };
+
+    std::unique_ptr<RequestOptions> CreateOptions() const;
+    RemoteInfo HeadRemote(const std::string &strKey);
+    std::string FindUnfinishedUpload(const std::string &strKey);
+    bool ListAllParts(std::vector<ListPartContent> &vParts);
+    void MarkListedParts(std::vector<PartSlot> &vSlots);
+    bool InitUpload();
+    void RunWorkers(std::vector<PartSlot> &vSlots, int nTaskCount);
+    static void PartThread(UploadWorker *pWorker);
+    bool UploadSlot(UploadWorker &tWorker, PartSlot &tSlot);
+    bool UploadParts(const std::string &strPath, const std::string &strKey, int64_t nSize, bool bFresh,
+                     const std::string &strLocalMd5, const std::string &strLocalCrc, int &nErrorCode);
+    bool CompleteUpload(const std::string &strLocalMd5, int nPartCount, int &nErrorCode);
+
+    std::string m_strEndpoint;
+    std::string m_strBucket;
+    std::string m_strAccessKeyId;
+    std::string m_strAccessKeySecret;
+    std::string m_strSpare;
+    int m_nThreadLimit = 1;
+    OssProgressCallback m_pfnProgress = nullptr;
+    void *m_pProgressContext = nullptr;
+    int m_nInitialised = 0;
+    std::thread::id m_nThreadIds[OSS_MAX_UPLOAD_THREADS];
+    std::thread m_hThreads[OSS_MAX_UPLOAD_THREADS];
+    std::unique_ptr<UploadWorker[]> m_pWorkers;
+
+    // The current request record, read by the part threads.
+    std::string m_strReqBucket;
+    std::string m_strReqKey;
+    std::string m_strReqUploadId;
+    std::unique_ptr<RequestOptions> m_pReqOptions;
+
+    std::mutex m_mutexRunning;
+    std::condition_variable m_cvRunning;
+    int m_nRunning = 0;
+};

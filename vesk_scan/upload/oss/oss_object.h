@@ -1,0 +1,16 @@
+// Object operations: head, and get into a local file.
+#pragma once
+
+#include "upload/oss/aos_status.h"
+#include "upload/oss/oss_define.h"
+
+#include <string>
+
+// HEAD; *ppRespHeaders (optional) receives the reply's header table.
+OssStatus oss_head_object(RequestOptions &tOptions, const std::string &strBucket, const std::string &strObject,
+                          const apr_table_t *pHeaders, apr_table_t **ppRespHeaders);
+
+// GET; a 2xx body goes into the file (created or truncated).
+OssStatus oss_get_object_to_local_file(RequestOptions &tOptions, const std::string &strBucket,
+                                       const std::string &strObject, const apr_table_t *pHeaders,
+                                       const std::string &strFileName, apr_table_t **ppRespHeaders);
