@@ -1,0 +1,97 @@
+// Runs an external program as a child process and follows its output line by
+// line: markers end (or mark) the wait with a result code, answers are typed
+// into the child when a prompt is seen, a callback sees every line.
+#pragma once
+
+#include "app/unique_fd.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+constexpr int EXEC_RESULT_ENDED = 0;   // the child ended (or nothing ended the wait yet)
+constexpr int EXEC_RESULT_TIMEOUT = 1; // no output for the time limit
+constexpr int EXEC_RESULT_STOPPED = 9; // the callback asked to stop
+// A marker code with this bit is reported and the wait goes on.
+constexpr int EXEC_PROGRESS_MARKER = 0x08000000;
+
+// (each output line, 0), (an answer just written, 0), (a matched marker, its
+// code). false for an answer or a marker stops the wait with result 9.
+using ExecCallback = std::function<bool(const std::string &strText, int nCode, void *pContext)>;
+
+class CAsyncExec {
+public:
+    CAsyncExec();
+    // Ends what is left of the last child's process group and reaps it.
+    ~CAsyncExec();
+    CAsyncExec(const CAsyncExec &) = delete;
+    CAsyncExec &operator=(const CAsyncExec &) = delete;
+
+    // Keys are tested in byte-wise key order; a key already present keeps its value.
+    void AddMatcher(const std::string &strText, int nCode);
+    void AddAnswer(const std::string &strText, const std::string &strAnswer);
+    // The child gets the inherited value + ":" + strValue (our own environment is not changed).
+    void AddEnvironment(const std::string &strName, const std::string &strValue);
+    void ClearMatchers() { m_mapMatchers.clear(); }
+    void ClearAnswers() { m_mapAnswers.clear(); }
+    void ClearEnvironment() { m_mapEnv.clear(); }
+
+    // Starts the program (searched in PATH when it has no '/') in a process
+    // group of its own. false, with "Execute err:..." on standard output, when
+    // it cannot be started.
+    bool Execute(const std::string &strProgram, const std::vector<std::string> &vArgs);
+    // Follows the output until the child ends, a marker ends the wait, the
+    // callback stops it, or nTimeLimitMs pass without output. Always true.
+    bool ReadOutput(int nTimeLimitMs, const ExecCallback &callback = nullptr, void *pContext = nullptr);
+    // ReadOutput when the output pipe exists; otherwise waits for the child's
+    // end and returns false (result 1) when it did not end in time.
+    bool Wait(int nTimeLimitMs, const ExecCallback &callback = nullptr, void *pContext = nullptr);
+    // Ends the child's process group and forgets the child.
+    void Terminate();
+    // Ends this program's own processes named like the last program started.
+    void KillByName();
+
+    int GetResult() const { return m_nResult; }
+    void SetResult(int nResult) { m_nResult = nResult; }
+    // The last child's exit code (128 + signal when a signal ended it); -1
+    // while it runs or when none ended yet.
+    int GetExitCode() const { return m_nExitCode; }
+    bool IsRunning();
+    pid_t GetProcessId() const { return m_pid; }
+    const std::string &GetProgramName() const { return m_strProgram; }
+    const std::string &GetCommandLine() const { return m_strCommandLine; }
+
+private:
+    bool HandleChunk(const char *pData, size_t nSize, const ExecCallback &callback, void *pContext);
+    bool HandleLine(const std::string &strLine, const ExecCallback &callback, void *pContext);
+    bool AnswerPrompt(const std::string &strLine, const ExecCallback &callback, void *pContext);
+    bool FlushPartialLine(const ExecCallback &callback, void *pContext);
+    bool DrainOutput(const ExecCallback &callback, void *pContext);
+    bool ChildEnded();
+    bool WaitForChildEnd(int nTimeLimitMs);
+    void ReapChild();
+
+    CUniqueFd m_fdOutRead, m_fdOutWrite, m_fdInRead, m_fdInWrite;
+    CUniqueFd m_fdPid; // readable when the child ends
+    pid_t m_pid = -1;
+    bool m_bEnded = false;
+    int m_nExitCode = -1;
+    int m_nResult = EXEC_RESULT_ENDED;
+    std::string m_strProgram, m_strCommandLine;
+    std::string m_strPending; // output after the last line feed
+    std::map<std::string, int> m_mapMatchers;
+    std::map<std::string, std::string> m_mapAnswers;
+    std::map<std::string, std::string> m_mapEnv;
+};
+
+// Ends (SIGKILL) every process that this program started, directly or through
+// its children, whose executable is named exactly strName (a trailing ".exe"
+// is ignored), then waits 200 ms. Returns how many were signalled.
+int KillByName(const std::string &strName);
+
+// Runs the program with its output discarded and waits for its end; false
+// when it could not be started. The exit code as GetExitCode gives it.
+bool ShellRunAndWait(const std::string &strProgram, const std::vector<std::string> &vArgs,
+                     int *pnExitCode = nullptr);

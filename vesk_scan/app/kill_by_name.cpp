@@ -1,0 +1,104 @@
+// Ending tools by name, limited to the processes this program started.
+#include "app/async_exec.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct ProcInfo {
+    pid_t nParent = 0;
+    char cState = '?';
+    std::string strComm;
+};
+
+// "pid (comm) state ppid ...": comm may hold blanks and parentheses.
+bool ReadStat(pid_t pid, ProcInfo &tInfo)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string strStat;
+    if (!std::getline(in, strStat))
+        return false;
+    size_t nOpen = strStat.find('('), nClose = strStat.rfind(')');
+    if (nOpen == std::string::npos || nClose == std::string::npos || nClose < nOpen)
+        return false;
+    tInfo.strComm = strStat.substr(nOpen + 1, nClose - nOpen - 1);
+    std::istringstream rest(strStat.substr(nClose + 1));
+    return static_cast<bool>(rest >> tInfo.cState >> tInfo.nParent);
+}
+
+std::map<pid_t, ProcInfo> AllProcesses()
+{
+    std::map<pid_t, ProcInfo> mapProcs;
+    DIR *pDir = opendir("/proc");
+    if (pDir == nullptr)
+        return mapProcs;
+    while (dirent *pEntry = readdir(pDir)) {
+        char *pEnd = nullptr;
+        long nPid = strtol(pEntry->d_name, &pEnd, 10);
+        ProcInfo tInfo;
+        if (nPid > 0 && *pEnd == '\0' && ReadStat(static_cast<pid_t>(nPid), tInfo))
+            mapProcs.emplace(static_cast<pid_t>(nPid), tInfo);
+    }
+    closedir(pDir);
+    return mapProcs;
+}
+
+std::set<pid_t> Descendants(const std::map<pid_t, ProcInfo> &mapProcs, pid_t nRoot)
+{
+    std::set<pid_t> setFound{nRoot};
+    for (bool bGrew = true; bGrew;) {
+        bGrew = false;
+        for (const auto &[pid, tInfo] : mapProcs) {
+            if (setFound.count(tInfo.nParent) != 0 && setFound.insert(pid).second)
+                bGrew = true;
+        }
+    }
+    setFound.erase(nRoot);
+    return setFound;
+}
+
+std::string ExecutableName(pid_t pid)
+{
+    char szTarget[4096];
+    ssize_t nLen = readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), szTarget, sizeof(szTarget) - 1);
+    if (nLen <= 0)
+        return "";
+    std::string strExe(szTarget, static_cast<size_t>(nLen));
+    return strExe.substr(strExe.rfind('/') + 1);
+}
+
+// The executable's file name, or the name it was started under (a script's
+// name, where the executable is its interpreter). comm keeps 15 characters.
+bool NameMatches(pid_t pid, const ProcInfo &tInfo, const std::string &strName)
+{
+    return ExecutableName(pid) == strName || tInfo.strComm == strName.substr(0, 15);
+}
+
+} // namespace
+
+int KillByName(const std::string &strName)
+{
+    std::string strWanted = strName.substr(strName.rfind('/') + 1);
+    if (strWanted.size() > 4 && strWanted.compare(strWanted.size() - 4, 4, ".exe") == 0)
+        strWanted.resize(strWanted.size() - 4);
+    if (strWanted.empty())
+        return 0;
+    std::map<pid_t, ProcInfo> mapProcs = AllProcesses();
+    int nKilled = 0;
+    for (pid_t pid : Descendants(mapProcs, getpid())) {
+        const ProcInfo &tInfo = mapProcs[pid];
+        if (tInfo.cState != 'Z' && NameMatches(pid, tInfo, strWanted) && kill(pid, SIGKILL) == 0)
+            ++nKilled;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return nKilled;
+}
