@@ -1,0 +1,85 @@
+#include "project/atomic_file.h"
+
+#include "app/debug_trace.h"
+#include "app/unique_fd.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<AtomicWriteHook> s_pfnHook{nullptr};
+
+std::string FolderOf(const std::string &strPath)
+{
+    size_t nSlash = strPath.rfind('/');
+    if (nSlash == std::string::npos)
+        return ".";
+    return nSlash == 0 ? "/" : strPath.substr(0, nSlash);
+}
+
+// Keeps the permissions of the file being replaced; a new file gets 0644.
+mode_t TargetMode(const std::string &strPath)
+{
+    struct stat st {};
+    if (stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    return 0644;
+}
+
+// The rename itself is only durable once the folder's entry is on disk.
+void SyncFolder(const std::string &strFolder)
+{
+    CUniqueFd fd(open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Valid())
+        fsync(fd.Get());
+}
+
+bool WriteTemp(int fd, const std::string &strPath, const void *pData, size_t nSize)
+{
+    return fchmod(fd, TargetMode(strPath)) == 0 && WriteAll(fd, pData, nSize) && fsync(fd) == 0;
+}
+
+} // namespace
+
+bool WriteFileAtomic(const std::string &strPath, const void *pData, size_t nSize)
+{
+    std::string strTemplate = strPath + ".tmp-XXXXXX";
+    std::vector<char> vTemp(strTemplate.begin(), strTemplate.end());
+    vTemp.push_back('\0');
+    CUniqueFd fd(mkostemp(vTemp.data(), O_CLOEXEC));
+    if (!fd.Valid()) {
+        DebugTrace("Write %s failed: %s\n", strPath.c_str(), strerror(errno));
+        return false;
+    }
+    bool bOk = WriteTemp(fd.Get(), strPath, pData, nSize);
+    bOk = close(fd.Release()) == 0 && bOk;
+    if (bOk) {
+        if (AtomicWriteHook pfnHook = s_pfnHook.load())
+            pfnHook(vTemp.data());
+        bOk = rename(vTemp.data(), strPath.c_str()) == 0;
+    }
+    if (!bOk) {
+        DebugTrace("Write %s failed: %s\n", strPath.c_str(), strerror(errno));
+        unlink(vTemp.data());
+        return false;
+    }
+    SyncFolder(FolderOf(strPath));
+    return true;
+}
+
+bool WriteFileAtomic(const std::string &strPath, const std::string &strData)
+{
+    return WriteFileAtomic(strPath, strData.data(), strData.size());
+}
+
+void SetAtomicWriteHook(AtomicWriteHook pfnHook)
+{
+    s_pfnHook.store(pfnHook);
+}
