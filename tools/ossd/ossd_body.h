@@ -1,0 +1,44 @@
+// Request bodies streamed to disk, object bodies streamed from disk, and the
+// dropped-connection fault.
+#pragma once
+
+#include "ossd_checksum.h"
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <string>
+
+// A body received into a temporary file, with its MD5. The file is removed
+// unless Release() hands it on.
+class IncomingBody {
+public:
+    explicit IncomingBody(std::string strTempPath);
+    ~IncomingBody();
+    IncomingBody(const IncomingBody &) = delete;
+    IncomingBody &operator=(const IncomingBody &) = delete;
+
+    // pDropFor: drop that request's connection halfway through the body.
+    bool Receive(const httplib::ContentReader &reader, const httplib::Request *pDropFor);
+    int64_t Size() const { return m_nSize; }
+    std::string Md5Hex() const { return m_strMd5Hex; }
+    std::string Md5Base64() const { return m_strMd5Base64; }
+    std::string Release();
+
+private:
+    std::string m_strPath;
+    int m_nFd = -1;
+    int64_t m_nSize = 0;
+    std::string m_strMd5Hex;
+    std::string m_strMd5Base64;
+    bool m_bReleased = false;
+};
+
+// Reads and discards a body that will not be used, so the connection stays usable.
+void DrainBody(const httplib::ContentReader &reader);
+// Reads a body of at most 16 MB into memory.
+bool ReadSmallBody(const httplib::ContentReader &reader, std::string &strBody);
+// Writes [nOffset, nOffset + nLength) of the file to the sink.
+bool SendFileRange(const std::string &strPath, size_t nOffset, size_t nLength, httplib::DataSink &sink);
+// Shuts down the socket of that request's connection.
+bool DropConnection(const httplib::Request &req);

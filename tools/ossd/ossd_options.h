@@ -1,0 +1,43 @@
+// Command line of vesk-ossd and the faults it can inject.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One injected fault: "KIND:N" or "KIND-once:N".
+struct FaultSpec {
+    std::string strKind; // fail-part, drop-part, lose-upload, slow
+    int nArg = 0;        // part number, or milliseconds for slow
+    bool bOnce = false;
+    std::atomic<bool> bUsed{false};
+};
+
+class FaultSet {
+public:
+    bool Add(const std::string &strSpec);
+    // True when a fault of this kind applies to part nPart (a "once" fault fires one time only).
+    bool Fire(const std::string &strKind, int nPart);
+    int SlowMs() const;
+
+private:
+    std::vector<std::unique_ptr<FaultSpec>> m_vFaults;
+};
+
+struct OssdOptions {
+    std::string strRoot;
+    std::string strAddr = "127.0.0.1";
+    int nPort = 0;
+    std::map<std::string, std::string> mapKeys; // id -> secret
+    std::vector<std::string> vBuckets;
+    std::string strRegFile; // registrations, one JSON line each
+    int nMaxSkew = 15 * 60;
+    FaultSet tFaults;
+};
+
+// Fills tOptions; false with a message on standard error for a bad command line.
+// bHelp is set for --help.
+bool ParseOssdOptions(int argc, char **argv, OssdOptions &tOptions, bool &bHelp);
+void PrintOssdUsage();

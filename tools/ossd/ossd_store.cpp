@@ -1,0 +1,314 @@
+#include "ossd_store.h"
+
+#include "ossd_checksum.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kMinPartSize = 100 * 1024;
+
+std::string RandomHex(size_t nLen)
+{
+    static thread_local std::mt19937_64 s_rng(std::random_device{}());
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string strOut;
+    for (size_t i = 0; i < nLen; ++i)
+        strOut += kHex[s_rng() & 0x0F];
+    return strOut;
+}
+
+// Appends the whole source file to the open destination with in-kernel copies.
+bool AppendFile(int nDest, const std::string &strSource)
+{
+    int nSrc = open(strSource.c_str(), O_RDONLY);
+    if (nSrc < 0)
+        return false;
+    bool bOk = true;
+    for (;;) {
+        ssize_t n = copy_file_range(nSrc, nullptr, nDest, nullptr, 1 << 30, 0);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            bOk = false;
+            break;
+        }
+    }
+    close(nSrc);
+    return bOk;
+}
+
+} // namespace
+
+std::string HttpDate(int64_t nWhen)
+{
+    time_t tWhen = static_cast<time_t>(nWhen);
+    tm tGmt{};
+    gmtime_r(&tWhen, &tGmt);
+    char szText[64];
+    strftime(szText, sizeof(szText), "%a, %d %b %Y %H:%M:%S GMT", &tGmt);
+    return szText;
+}
+
+std::string IsoDate(int64_t nWhen)
+{
+    time_t tWhen = static_cast<time_t>(nWhen);
+    tm tGmt{};
+    gmtime_r(&tWhen, &tGmt);
+    char szText[64];
+    strftime(szText, sizeof(szText), "%Y-%m-%dT%H:%M:%S.000Z", &tGmt);
+    return szText;
+}
+
+OssdStore::OssdStore(std::string strRoot) : m_strRoot(std::move(strRoot)) {}
+
+bool OssdStore::Init(const std::vector<std::string> &vBuckets)
+{
+    std::error_code ec;
+    fs::create_directories(m_strRoot + "/.ossd/tmp", ec);
+    fs::create_directories(m_strRoot + "/.ossd/meta", ec);
+    fs::create_directories(m_strRoot + "/.ossd/uploads", ec);
+    for (const std::string &strBucket : vBuckets)
+        fs::create_directories(m_strRoot + "/" + strBucket, ec);
+    return fs::is_directory(m_strRoot + "/.ossd/tmp");
+}
+
+bool OssdStore::BucketExists(const std::string &strBucket) const
+{
+    if (strBucket.empty() || strBucket[0] == '.' || strBucket.find('/') != std::string::npos)
+        return false;
+    return fs::is_directory(m_strRoot + "/" + strBucket);
+}
+
+bool OssdStore::ValidKey(const std::string &strKey)
+{
+    if (strKey.empty() || strKey.size() > 1023 || strKey[0] == '/' || strKey.back() == '/')
+        return false;
+    std::stringstream ss(strKey);
+    std::string strPart;
+    while (std::getline(ss, strPart, '/')) {
+        if (strPart.empty() || strPart == "." || strPart == "..")
+            return false;
+    }
+    return strKey.find('\0') == std::string::npos;
+}
+
+std::string OssdStore::NewTempPath()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strRoot + "/.ossd/tmp/" + std::to_string(getpid()) + "-" + std::to_string(++m_nTempCounter) + "-" +
+           RandomHex(8);
+}
+
+std::string OssdStore::ObjectPath(const std::string &strBucket, const std::string &strKey) const
+{
+    return m_strRoot + "/" + strBucket + "/" + strKey;
+}
+
+std::string OssdStore::MetaPath(const std::string &strBucket, const std::string &strKey) const
+{
+    return m_strRoot + "/.ossd/meta/" + strBucket + "/" + strKey + ".meta";
+}
+
+bool OssdStore::WriteMeta(const std::string &strBucket, const std::string &strKey, const ObjectMeta &tMeta)
+{
+    std::string strPath = MetaPath(strBucket, strKey);
+    std::error_code ec;
+    fs::create_directories(fs::path(strPath).parent_path(), ec);
+    std::string strTemp = strPath + ".tmp";
+    {
+        std::ofstream out(strTemp, std::ios::trunc);
+        out << "size\t" << tMeta.nSize << "\netag\t" << tMeta.strETag << "\ncrc64\t" << tMeta.strCrc64 << "\ntype\t"
+            << tMeta.strType << "\nmodified\t" << tMeta.strLastModified << "\n";
+        for (const auto &[strName, strValue] : tMeta.mapUserMeta)
+            out << strName << "\t" << strValue << "\n";
+        if (!out)
+            return false;
+    }
+    fs::rename(strTemp, strPath, ec);
+    return !ec;
+}
+
+OssdError OssdStore::HeadObject(const std::string &strBucket, const std::string &strKey, ObjectMeta &tMeta) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::ifstream in(MetaPath(strBucket, strKey));
+    if (!in || !fs::is_regular_file(ObjectPath(strBucket, strKey)))
+        return "NoSuchKey";
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+        size_t nTab = strLine.find('\t');
+        if (nTab == std::string::npos)
+            continue;
+        std::string strName = strLine.substr(0, nTab), strValue = strLine.substr(nTab + 1);
+        if (strName == "size")
+            tMeta.nSize = std::stoll(strValue);
+        else if (strName == "etag")
+            tMeta.strETag = strValue;
+        else if (strName == "crc64")
+            tMeta.strCrc64 = strValue;
+        else if (strName == "type")
+            tMeta.strType = strValue;
+        else if (strName == "modified")
+            tMeta.strLastModified = strValue;
+        else
+            tMeta.mapUserMeta[strName] = strValue;
+    }
+    return "";
+}
+
+OssdError OssdStore::PutObject(const std::string &strBucket, const std::string &strKey, const std::string &strTemp,
+                               ObjectMeta tMeta)
+{
+    uint64_t nCrc = 0;
+    if (!Crc64OfFile(strTemp, nCrc, tMeta.nSize))
+        return "InternalError";
+    tMeta.strCrc64 = std::to_string(nCrc);
+    tMeta.strLastModified = HttpDate(time(nullptr));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::string strPath = ObjectPath(strBucket, strKey);
+    std::error_code ec;
+    fs::create_directories(fs::path(strPath).parent_path(), ec);
+    fs::rename(strTemp, strPath, ec);
+    if (ec || !WriteMeta(strBucket, strKey, tMeta))
+        return "InternalError";
+    return "";
+}
+
+std::string OssdStore::InitUpload(const std::string &strBucket, const std::string &strKey,
+                                  const std::map<std::string, std::string> &mapUserMeta)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    UploadRecord tUpload;
+    tUpload.strBucket = strBucket;
+    tUpload.strKey = strKey;
+    tUpload.strUploadId = RandomHex(32);
+    tUpload.strInitiated = IsoDate(time(nullptr));
+    tUpload.mapUserMeta = mapUserMeta;
+    std::error_code ec;
+    fs::create_directories(m_strRoot + "/.ossd/uploads/" + tUpload.strUploadId, ec);
+    m_mapUploads[tUpload.strUploadId] = tUpload;
+    return tUpload.strUploadId;
+}
+
+OssdError OssdStore::PutPart(const std::string &strUploadId, const std::string &strKey, PartRecord tPart,
+                             const std::string &strTemp)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapUploads.find(strUploadId);
+    if (it == m_mapUploads.end() || it->second.strKey != strKey)
+        return "NoSuchUpload";
+    tPart.strPath = m_strRoot + "/.ossd/uploads/" + strUploadId + "/" + std::to_string(tPart.nNumber);
+    tPart.strLastModified = IsoDate(time(nullptr));
+    std::error_code ec;
+    fs::rename(strTemp, tPart.strPath, ec); // a part sent again replaces the old one
+    if (ec)
+        return "InternalError";
+    it->second.mapParts[tPart.nNumber] = tPart;
+    return "";
+}
+
+OssdError OssdStore::GetUpload(const std::string &strUploadId, const std::string &strKey,
+                               UploadRecord &tUpload) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapUploads.find(strUploadId);
+    if (it == m_mapUploads.end() || it->second.strKey != strKey)
+        return "NoSuchUpload";
+    tUpload = it->second;
+    return "";
+}
+
+std::vector<UploadRecord> OssdStore::ListUploads(const std::string &strBucket, const std::string &strPrefix) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<UploadRecord> vUploads;
+    for (const auto &[strId, tUpload] : m_mapUploads) {
+        if (tUpload.strBucket == strBucket && tUpload.strKey.compare(0, strPrefix.size(), strPrefix) == 0)
+            vUploads.push_back(tUpload);
+    }
+    std::stable_sort(vUploads.begin(), vUploads.end(), [](const UploadRecord &a, const UploadRecord &b) {
+        return a.strKey != b.strKey ? a.strKey < b.strKey : a.strInitiated < b.strInitiated;
+    });
+    return vUploads;
+}
+
+OssdError OssdStore::BuildObject(const UploadRecord &tUpload, const std::vector<std::pair<int, std::string>> &vParts,
+                                 ObjectMeta &tMeta)
+{
+    std::string strTemp = m_strRoot + "/.ossd/tmp/complete-" + tUpload.strUploadId;
+    int nDest = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (nDest < 0)
+        return "InternalError";
+    std::string strEtagDigests;
+    bool bOk = true;
+    for (const auto &[nNumber, strETag] : vParts) {
+        bOk = bOk && AppendFile(nDest, tUpload.mapParts.at(nNumber).strPath);
+        strEtagDigests += HexToBytes(strETag.substr(1, strETag.size() - 2));
+    }
+    bOk = (close(nDest) == 0) && bOk;
+    uint64_t nCrc = 0;
+    if (!bOk || !Crc64OfFile(strTemp, nCrc, tMeta.nSize))
+        return "InternalError";
+    tMeta.strCrc64 = std::to_string(nCrc);
+    tMeta.strETag = "\"" + Md5Hex(strEtagDigests) + "-" + std::to_string(vParts.size()) + "\"";
+    tMeta.strType = "Multipart";
+    tMeta.strLastModified = HttpDate(time(nullptr));
+    std::string strPath = ObjectPath(tUpload.strBucket, tUpload.strKey);
+    std::error_code ec;
+    fs::create_directories(fs::path(strPath).parent_path(), ec);
+    fs::rename(strTemp, strPath, ec);
+    if (ec || !WriteMeta(tUpload.strBucket, tUpload.strKey, tMeta))
+        return "InternalError";
+    return "";
+}
+
+OssdError OssdStore::Complete(const std::string &strUploadId, const std::string &strKey,
+                              const std::vector<std::pair<int, std::string>> &vParts,
+                              const std::map<std::string, std::string> &mapUserMeta, ObjectMeta &tMeta)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_mapUploads.find(strUploadId);
+    if (it == m_mapUploads.end() || it->second.strKey != strKey)
+        return "NoSuchUpload";
+    const UploadRecord &tUpload = it->second;
+    if (vParts.empty())
+        return "MalformedXML";
+    for (size_t i = 0; i < vParts.size(); ++i) {
+        auto itPart = tUpload.mapParts.find(vParts[i].first);
+        if (itPart == tUpload.mapParts.end() || itPart->second.strETag != vParts[i].second)
+            return "InvalidPart";
+        if (i > 0 && vParts[i].first <= vParts[i - 1].first)
+            return "InvalidPartOrder";
+        if (i + 1 < vParts.size() && itPart->second.nSize < kMinPartSize)
+            return "EntityTooSmall";
+    }
+    tMeta.mapUserMeta = mapUserMeta;
+    OssdError strError = BuildObject(tUpload, vParts, tMeta);
+    if (!strError.empty())
+        return strError;
+    std::error_code ec;
+    fs::remove_all(m_strRoot + "/.ossd/uploads/" + strUploadId, ec);
+    m_mapUploads.erase(it);
+    return "";
+}
+
+void OssdStore::LoseUpload(const std::string &strUploadId)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::error_code ec;
+    fs::remove_all(m_strRoot + "/.ossd/uploads/" + strUploadId, ec);
+    m_mapUploads.erase(strUploadId);
+}

@@ -1,0 +1,85 @@
+// Buckets as folders on disk, objects with their metadata, and the multipart
+// uploads in progress. Thread-safe: the server answers on several threads.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ObjectMeta {
+    int64_t nSize = 0;
+    std::string strETag;  // with its double quotes
+    std::string strCrc64; // decimal
+    std::string strType;  // "Normal" or "Multipart"
+    std::string strLastModified;
+    std::map<std::string, std::string> mapUserMeta; // "x-oss-meta-..." names in lower case
+};
+
+struct PartRecord {
+    int nNumber = 0;
+    std::string strETag;
+    int64_t nSize = 0;
+    std::string strLastModified;
+    std::string strPath;
+};
+
+struct UploadRecord {
+    std::string strBucket;
+    std::string strKey;
+    std::string strUploadId;
+    std::string strInitiated;
+    std::map<std::string, std::string> mapUserMeta;
+    std::map<int, PartRecord> mapParts;
+};
+
+// The service's error code texts; empty means success.
+using OssdError = std::string;
+
+class OssdStore {
+public:
+    explicit OssdStore(std::string strRoot);
+
+    bool Init(const std::vector<std::string> &vBuckets);
+    bool BucketExists(const std::string &strBucket) const;
+    static bool ValidKey(const std::string &strKey);
+
+    // A fresh file name for an incoming body.
+    std::string NewTempPath();
+    std::string ObjectPath(const std::string &strBucket, const std::string &strKey) const;
+
+    OssdError HeadObject(const std::string &strBucket, const std::string &strKey, ObjectMeta &tMeta) const;
+    // Moves the temp file into place and records its metadata (size, CRC-64 computed here).
+    OssdError PutObject(const std::string &strBucket, const std::string &strKey, const std::string &strTemp,
+                        ObjectMeta tMeta);
+
+    std::string InitUpload(const std::string &strBucket, const std::string &strKey,
+                           const std::map<std::string, std::string> &mapUserMeta);
+    OssdError PutPart(const std::string &strUploadId, const std::string &strKey, PartRecord tPart,
+                      const std::string &strTemp);
+    OssdError GetUpload(const std::string &strUploadId, const std::string &strKey, UploadRecord &tUpload) const;
+    std::vector<UploadRecord> ListUploads(const std::string &strBucket, const std::string &strPrefix) const;
+    // Checks the list against the uploaded parts and builds the object.
+    OssdError Complete(const std::string &strUploadId, const std::string &strKey,
+                       const std::vector<std::pair<int, std::string>> &vParts,
+                       const std::map<std::string, std::string> &mapUserMeta, ObjectMeta &tMeta);
+    // Forgets an unfinished upload, as a lifecycle rule would.
+    void LoseUpload(const std::string &strUploadId);
+
+private:
+    std::string MetaPath(const std::string &strBucket, const std::string &strKey) const;
+    bool WriteMeta(const std::string &strBucket, const std::string &strKey, const ObjectMeta &tMeta);
+    OssdError BuildObject(const UploadRecord &tUpload, const std::vector<std::pair<int, std::string>> &vParts,
+                          ObjectMeta &tMeta);
+
+    std::string m_strRoot;
+    mutable std::mutex m_mutex;
+    std::map<std::string, UploadRecord> m_mapUploads;
+    uint64_t m_nTempCounter = 0;
+};
+
+// "Sun, 06 Nov 1994 08:49:37 GMT" and the ISO form used in listings.
+std::string HttpDate(int64_t nWhen);
+std::string IsoDate(int64_t nWhen);
