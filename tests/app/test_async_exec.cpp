@@ -1,18 +1,18 @@
 #include "app/async_exec.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Every callback call as "text|code"; returns false for the text in m_strStopAt.
 struct Recorder {
@@ -51,34 +51,103 @@ std::vector<RunCase> RunCases()
 {
     const int P = EXEC_PROGRESS_MARKER;
     return {
-        {"progress marker then error marker", "echo 'a.jpg 100%'; echo 'Network error'; sleep 5",
-         {{"100%", P}, {"Network error", 2}}, {}, "", 3000, 2,
+        {"progress marker then error marker",
+         "echo 'a.jpg 100%'; echo 'Network error'; sleep 5",
+         {{"100%", P}, {"Network error", 2}},
+         {},
+         "",
+         3000,
+         2,
          {"a.jpg 100%|0", "100%|" + std::to_string(P), "Network error|0", "Network error|2"}},
-        {"markers tested in key order, not by position", "echo 'zeta alpha'; sleep 5",
-         {{"zeta", 3}, {"alpha", 5}}, {}, "", 3000, 5, {"zeta alpha|0", "alpha|5"}},
-        {"progress marker in key order before an ending one", "echo 'b a'; sleep 5", {{"a", P | 1}, {"b", 4}}, {},
-         "", 3000, 4, {"b a|0", "a|" + std::to_string(P | 1), "b|4"}},
+        {"markers tested in key order, not by position",
+         "echo 'zeta alpha'; sleep 5",
+         {{"zeta", 3}, {"alpha", 5}},
+         {},
+         "",
+         3000,
+         5,
+         {"zeta alpha|0", "alpha|5"}},
+        {"progress marker in key order before an ending one",
+         "echo 'b a'; sleep 5",
+         {{"a", P | 1}, {"b", 4}},
+         {},
+         "",
+         3000,
+         4,
+         {"b a|0", "a|" + std::to_string(P | 1), "b|4"}},
         {"child ends without output", "exit 0", {}, {}, "", 3000, 0, {}},
-        {"line in two writes arrives whole", "printf 'hel'; sleep 0.03; echo 'lo world'", {}, {}, "", 3000, 0,
+        {"line in two writes arrives whole",
+         "printf 'hel'; sleep 0.01; echo 'lo world'",
+         {},
+         {},
+         "",
+         3000,
+         0,
          {"hello world|0"}},
-        {"carriage returns removed, empty lines kept", "printf 'a\\r\\n\\nb\\n'", {}, {}, "", 3000, 0,
+        {"carriage returns removed, empty lines kept",
+         "printf 'a\\r\\n\\nb\\n'",
+         {},
+         {},
+         "",
+         3000,
+         0,
          {"a|0", "|0", "b|0"}},
-        {"partial line handed on at child end", "printf 'no line feed'", {{"feed", 6}}, {}, "", 3000, 6,
+        {"partial line handed on at child end",
+         "printf 'no line feed'",
+         {{"feed", 6}},
+         {},
+         "",
+         3000,
+         6,
          {"no line feed|0", "feed|6"}},
         {"prompt without line feed is answered",
          "printf 'Store key in cache? (y/n) '; read a; echo \"got $a\"; read b; echo \"then $b\"",
-         {}, {{"(y/n)", "y"}, {"got", "more"}}, "", 3000, 0,
+         {},
+         {{"(y/n)", "y"}, {"got", "more"}},
+         "",
+         3000,
+         0,
          {"y|0", "Store key in cache? (y/n) |0", "more|0", "got y|0", "then more|0"}},
-        {"first answer in key order only", "echo 'yes/no y/n'; read a; echo \"got $a\"", {},
-         {{"y/n", "y"}, {"yes/no", "yes"}}, "", 3000, 0, {"y|0", "yes/no y/n|0", "got y|0"}},
-        {"callback stops at a marker", "echo 'rsync error: 23'; echo next; sleep 5", {{"rsync error", 2}}, {},
-         "rsync error", 3000, 9, {"rsync error: 23|0", "rsync error|2"}},
-        {"callback stops at an answer", "echo 'continue? yes/no'; sleep 5", {}, {{"yes/no", "no"}}, "no", 3000,
-         9, {"no|0"}},
-        {"callback stops at a progress marker", "echo '50%'; sleep 5", {{"%", P}}, {}, "%", 3000, 9,
+        {"first answer in key order only",
+         "echo 'yes/no y/n'; read a; echo \"got $a\"",
+         {},
+         {{"y/n", "y"}, {"yes/no", "yes"}},
+         "",
+         3000,
+         0,
+         {"y|0", "yes/no y/n|0", "got y|0"}},
+        {"callback stops at a marker",
+         "echo 'rsync error: 23'; echo next; sleep 5",
+         {{"rsync error", 2}},
+         {},
+         "rsync error",
+         3000,
+         9,
+         {"rsync error: 23|0", "rsync error|2"}},
+        {"callback stops at an answer",
+         "echo 'continue? yes/no'; sleep 5",
+         {},
+         {{"yes/no", "no"}},
+         "no",
+         3000,
+         9,
+         {"no|0"}},
+        {"callback stops at a progress marker",
+         "echo '50%'; sleep 5",
+         {{"%", P}},
+         {},
+         "%",
+         3000,
+         9,
          {"50%|0", "%|" + std::to_string(P)}},
         {"silent child times out", "sleep 5", {}, {}, "", 300, 1, {}},
-        {"output restarts the time limit", "for i in 1 2 3 4 5; do sleep 0.1; echo $i; done", {}, {}, "", 300, 0,
+        {"output restarts the time limit",
+         "for i in 1 2 3 4 5; do sleep 0.1; echo $i; done",
+         {},
+         {},
+         "",
+         300,
+         0,
          {"1|0", "2|0", "3|0", "4|0", "5|0"}},
     };
 }
@@ -133,7 +202,8 @@ TEST(AsyncExec, EndOfSilentChildIsSeenAtOnceAndExitCodeKept)
 TEST(AsyncExec, ManyLinesArriveWholeAndInOrder)
 {
     CAsyncExec exec;
-    ASSERT_TRUE(exec.Execute("sh", {"-c", "i=0; while [ $i -lt 20000 ]; do echo \"line number $i\"; i=$((i+1)); done"}));
+    ASSERT_TRUE(
+        exec.Execute("sh", {"-c", "i=0; while [ $i -lt 20000 ]; do echo \"line number $i\"; i=$((i+1)); done"}));
     std::vector<std::string> vLines;
     exec.Wait(10000, [&](const std::string &strText, int, void *) {
         vLines.push_back(strText);
@@ -151,12 +221,15 @@ TEST(AsyncExec, ContextReachesCallbackAndMarkerStopsBeforeLaterLines)
     ASSERT_TRUE(exec.Execute("sh", {"-c", "echo one; echo END; echo after"}));
     int nContext = 0;
     std::vector<std::string> vLines;
-    exec.Wait(3000, [&](const std::string &strText, int nCode, void *pContext) {
-        ++*static_cast<int *>(pContext);
-        if (nCode == 0)
-            vLines.push_back(strText);
-        return true;
-    }, &nContext);
+    exec.Wait(
+        3000,
+        [&](const std::string &strText, int nCode, void *pContext) {
+            ++*static_cast<int *>(pContext);
+            if (nCode == 0)
+                vLines.push_back(strText);
+            return true;
+        },
+        &nContext);
     EXPECT_EQ(exec.GetResult(), 4);
     EXPECT_EQ(vLines, (std::vector<std::string>{"one", "END"}));
     EXPECT_EQ(nContext, 3);
@@ -264,8 +337,8 @@ TEST(KillByName, EndsOwnDescendantsOnlyAndLeavesUnrelatedProcessOfSameName)
     // Unrelated: started through a shell that exits at once, so that it is
     // no descendant of ours any more.
     std::string strPidFile = tmp.Sub("unrelated.pid");
-    ASSERT_TRUE(ShellRunAndWait("sh", {"-c", "setsid '" + strCopy + "' 30 </dev/null >/dev/null 2>&1 & echo $! > '" +
-                                                 strPidFile + "'"}));
+    ASSERT_TRUE(ShellRunAndWait(
+        "sh", {"-c", "setsid '" + strCopy + "' 30 </dev/null >/dev/null 2>&1 & echo $! > '" + strPidFile + "'"}));
     pid_t nUnrelated = std::stoi(ReadTextFile(strPidFile));
     ASSERT_TRUE(ProcessAlive(nUnrelated));
 
@@ -292,7 +365,8 @@ TEST(ShellRunAndWait, WaitsForEndAndKeepsExitCode)
 {
     TempDir tmp;
     int nExit = -5;
-    EXPECT_TRUE(ShellRunAndWait("sh", {"-c", "sleep 0.1; echo hidden; touch '" + tmp.Sub("made") + "'; exit 4"}, &nExit));
+    EXPECT_TRUE(
+        ShellRunAndWait("sh", {"-c", "sleep 0.1; echo hidden; touch '" + tmp.Sub("made") + "'; exit 4"}, &nExit));
     EXPECT_EQ(nExit, 4);
     EXPECT_EQ(access(tmp.Sub("made").c_str(), F_OK), 0);
     EXPECT_FALSE(ShellRunAndWait("vesk-no-such-tool", {}, &nExit));

@@ -4,24 +4,26 @@
 #include "app/text_encoding.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 bool IsFolder(const std::string &strPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Keeps an environment variable as it was before the test.
-class EnvGuard {
+class EnvGuard
+{
 public:
     explicit EnvGuard(const char *pszName) : m_strName(pszName)
     {
@@ -41,7 +43,8 @@ private:
     std::optional<std::string> m_strOld;
 };
 
-class ConfigTest : public testing::Test {
+class ConfigTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -87,11 +90,19 @@ std::vector<ConfigCase> ConfigCases()
          R"({"devaccessaddr":"10.0.0.5","devcport":"5000","devdport":"2222","uploadurl":"10.0.0.9",)"
          R"("timeout_alarm":"disabled","runtime_download":"disabled","enable_layout_disp":"enabled",)"
          R"("enable_setting":"enabled","policy":[{"name":"a","value":"-c1"},{"name":"b","value":"-c2"}]})",
-         {.strAddr = "10.0.0.5", .strCPort = "5000", .strDPort = "2222", .strUpload = "10.0.0.9",
-          .strScanParam = "-c1", .vPolicies = {{"a", "-c1"}, {"b", "-c2"}}, .bRuntimeDownload = false,
-          .bTimeoutAlarm = false, .bLayoutDisp = true, .bSettingEnabled = true}},
-        {"only the exact words switch", R"({"timeout_alarm":"no","runtime_download":"off","enable_setting":"yes",)"
-                                        R"("enable_layout_disp":"Enabled"})",
+         {.strAddr = "10.0.0.5",
+          .strCPort = "5000",
+          .strDPort = "2222",
+          .strUpload = "10.0.0.9",
+          .strScanParam = "-c1",
+          .vPolicies = {{"a", "-c1"}, {"b", "-c2"}},
+          .bRuntimeDownload = false,
+          .bTimeoutAlarm = false,
+          .bLayoutDisp = true,
+          .bSettingEnabled = true}},
+        {"only the exact words switch",
+         R"({"timeout_alarm":"no","runtime_download":"off","enable_setting":"yes",)"
+         R"("enable_layout_disp":"Enabled"})",
          {}},
         {"numbers where strings belong",
          R"({"devaccessaddr":10,"devcport":4998,"uploadurl":true,"timeout_alarm":0,"enable_setting":1,)"
@@ -99,13 +110,15 @@ std::vector<ConfigCase> ConfigCases()
          {.strDPort = "2200"}},
         {"empty and null values", R"({"devaccessaddr":"","devcport":null,"uploadurl":"","policy":null})", {}},
         {"upload to object storage in lower case", R"({"uploadurl":"oss"})", {.strUpload = "oss", .bOss = true}},
-        {"policy not an array", R"({"policy":{"name":"a","value":"-c1"},"devaccessaddr":"10.0.0.7"})",
+        {"policy not an array",
+         R"({"policy":{"name":"a","value":"-c1"},"devaccessaddr":"10.0.0.7"})",
          {.strAddr = "10.0.0.7"}},
         {"empty policy array", R"({"policy":[]})", {}},
         {"bad policy elements are skipped",
          R"({"policy":[{"name":"no value"},5,"-c9",{"name":"n","value":7},{"value":"-c3"},{"name":"b","value":"-c4"}]})",
          {.strScanParam = "-c3", .vPolicies = {{"", "-c3"}, {"b", "-c4"}}}},
-        {"GBK policy name", "{\"policy\":[{\"name\":\"\xc4\xac\xc8\xcf\",\"value\":\"-c5\"}]}",
+        {"GBK policy name",
+         "{\"policy\":[{\"name\":\"\xc4\xac\xc8\xcf\",\"value\":\"-c5\"}]}",
          {.strScanParam = "-c5", .vPolicies = {{"默认", "-c5"}}}},
     };
 }
@@ -197,8 +210,10 @@ TEST_F(ConfigTest, ExtendedFeaturesFromRegistryOrMarkerFile)
         bool bExpected;
     };
     const Case cases[] = {
-        {nullptr, false, false},          {"opr_debug=enabled\n", false, true},
-        {"opr_debug=Enabled\n", false, false}, {"opr_class=a,b\n", true, true},
+        {nullptr, false, false},
+        {"opr_debug=enabled\n", false, true},
+        {"opr_debug=Enabled\n", false, false},
+        {"opr_class=a,b\n", true, true},
         {nullptr, true, true},
     };
     for (const Case &c : cases) {
@@ -288,10 +303,10 @@ TEST(TextEncoding, Utf8KeptOtherTextReadAsGbk)
     const Case cases[] = {
         {"plain ascii", "plain ascii"},
         {"已完成", "已完成"},
-        {"\xd2\xd1\xcd\xea\xb3\xc9", "已完成"},                   // GBK
-        {"\xc0\xaf", "\xe8\x9c\xa1"},                             // an overlong '/' is no UTF-8: GBK 0xC0AF
-        {"\xed\xa0\x80", "\xe9\xa0\x8e\xe2\x82\xac"},                        // a UTF-16 surrogate is no UTF-8 either
-        {std::string("a\xff", 2), "a?"},                          // neither UTF-8 nor GBK
+        {"\xd2\xd1\xcd\xea\xb3\xc9", "已完成"},       // GBK
+        {"\xc0\xaf", "\xe8\x9c\xa1"},                 // an overlong '/' is no UTF-8: GBK 0xC0AF
+        {"\xed\xa0\x80", "\xe9\xa0\x8e\xe2\x82\xac"}, // a UTF-16 surrogate is no UTF-8 either
+        {std::string("a\xff", 2), "a?"},              // neither UTF-8 nor GBK
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.strIn);

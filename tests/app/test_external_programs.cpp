@@ -2,15 +2,16 @@
 #include "app/external_programs.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
-class PathGuard {
+class PathGuard
+{
 public:
     PathGuard() : m_strOld(getenv("PATH") ? getenv("PATH") : "") {}
     ~PathGuard() { setenv("PATH", m_strOld.c_str(), 1); }

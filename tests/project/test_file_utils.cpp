@@ -1,25 +1,27 @@
 #include "project/file_utils.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 bool Exists(const std::string &strPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return lstat(strPath.c_str(), &st) == 0;
 }
 
 bool IsFolder(const std::string &strPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -227,7 +229,8 @@ TEST(FileUtils, CopyFileCheckedCopiesWithTimesOrReportsWhy)
     std::string strTarget = tmp.Sub("new/folder/update.zip");
     ASSERT_EQ(CopyFileChecked(strSource, strTarget), CopyResult::Ok);
     EXPECT_EQ(ReadTextFile(strTarget), Pattern(200000));
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(stat(strTarget.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, 1600000000);
 
@@ -236,11 +239,12 @@ TEST(FileUtils, CopyFileCheckedCopiesWithTimesOrReportsWhy)
     EXPECT_FALSE(Exists(tmp.Sub("t.zip")));
 
     // A sparse file larger than the free space of its disk.
-    struct statvfs sv {};
+    struct statvfs sv {
+    };
     ASSERT_EQ(statvfs(tmp.Path().c_str(), &sv), 0);
     std::string strHuge = tmp.Sub("huge.bin");
-    ASSERT_EQ(truncate((WriteTextFile(strHuge, ""), strHuge).c_str(), static_cast<off_t>(sv.f_bavail * sv.f_frsize + 1)),
-              0);
+    ASSERT_EQ(
+        truncate((WriteTextFile(strHuge, ""), strHuge).c_str(), static_cast<off_t>(sv.f_bavail * sv.f_frsize + 1)), 0);
     EXPECT_EQ(CopyFileChecked(strHuge, tmp.Sub("copy/huge.bin")), CopyResult::NoDisk);
     EXPECT_STREQ(CopyResultText(CopyResult::NoDisk), "no disk");
     EXPECT_FALSE(Exists(tmp.Sub("copy/huge.bin")));
@@ -289,10 +293,10 @@ TEST(FileUtils, RestoreImageCopyWorkedExamples)
     std::string strView = ReadTextFile(tmp.Sub("big_view.jpg"));
     ASSERT_EQ(strView.size(), 10000u);
     EXPECT_EQ(strView.substr(4096), strBig.substr(4096));
-    const char k = 0x10; // 10000 AND 0xFF
-    EXPECT_EQ(strView[2047], strBig[0] ^ k);    // even bytes backwards: first half
+    const char k = 0x10;                     // 10000 AND 0xFF
+    EXPECT_EQ(strView[2047], strBig[0] ^ k); // even bytes backwards: first half
     EXPECT_EQ(strView[0], strBig[4094] ^ k);
-    EXPECT_EQ(strView[4095], strBig[1] ^ k);    // odd bytes backwards: second half
+    EXPECT_EQ(strView[4095], strBig[1] ^ k); // odd bytes backwards: second half
     EXPECT_EQ(strView[2048], strBig[4095] ^ k);
 
     RestoreImageCopy(tmp.Sub("big.jpg"), tmp.Sub("big.jpg"));

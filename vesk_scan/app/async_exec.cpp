@@ -13,7 +13,8 @@
 #include <sys/wait.h>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -87,8 +88,7 @@ bool CAsyncExec::Execute(const std::string &strProgram, const std::vector<std::s
     m_nExitCode = -1;
     m_bEnded = false;
 
-    SpawnSpec tSpec{strProgram, vArgs, EnvironmentWithAdditions(m_mapEnv), m_fdInRead.Get(), m_fdOutWrite.Get(),
-                    true};
+    SpawnSpec tSpec{strProgram, vArgs, EnvironmentWithAdditions(m_mapEnv), m_fdInRead.Get(), m_fdOutWrite.Get(), true};
     pid_t pid = SpawnChild(tSpec);
     if (pid < 0) {
         int nErr = errno;

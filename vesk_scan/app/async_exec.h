@@ -5,6 +5,7 @@
 
 #include "app/unique_fd.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,7 +22,8 @@ constexpr int EXEC_PROGRESS_MARKER = 0x08000000;
 // code). false for an answer or a marker stops the wait with result 9.
 using ExecCallback = std::function<bool(const std::string &strText, int nCode, void *pContext)>;
 
-class CAsyncExec {
+class CAsyncExec
+{
 public:
     CAsyncExec();
     // Ends what is left of the last child's process group and reaps it.
@@ -64,6 +66,10 @@ public:
     const std::string &GetCommandLine() const { return m_strCommandLine; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    enum class ReadStep { Quiet, Output, Stopped };
+    int PollTimeoutMs(Clock::duration tSinceOutput, Clock::duration tLimit) const;
+    ReadStep ReadOnce(int nWaitMs, const ExecCallback &callback, void *pContext);
     bool HandleChunk(const char *pData, size_t nSize, const ExecCallback &callback, void *pContext);
     bool HandleLine(const std::string &strLine, const ExecCallback &callback, void *pContext);
     bool AnswerPrompt(const std::string &strLine, const ExecCallback &callback, void *pContext);
@@ -93,5 +99,4 @@ int KillByName(const std::string &strName);
 
 // Runs the program with its output discarded and waits for its end; false
 // when it could not be started. The exit code as GetExitCode gives it.
-bool ShellRunAndWait(const std::string &strProgram, const std::vector<std::string> &vArgs,
-                     int *pnExitCode = nullptr);
+bool ShellRunAndWait(const std::string &strProgram, const std::vector<std::string> &vArgs, int *pnExitCode = nullptr);

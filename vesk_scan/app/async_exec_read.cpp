@@ -7,7 +7,8 @@
 #include <poll.h>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -107,6 +108,34 @@ bool CAsyncExec::DrainOutput(const ExecCallback &callback, void *pContext)
     }
 }
 
+// How long to wait for output now: until the time limit, or until a pending
+// partial line has waited long enough to count as a prompt.
+int CAsyncExec::PollTimeoutMs(Clock::duration tSinceOutput, Clock::duration tLimit) const
+{
+    auto tWait = tLimit - tSinceOutput;
+    if (!m_strPending.empty())
+        tWait = std::min<Clock::duration>(tWait, kPromptPause - tSinceOutput);
+    int nWaitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(tWait).count());
+    if (!m_fdPid.Valid())
+        nWaitMs = std::min(nWaitMs, kFallbackPollMs);
+    return std::max(nWaitMs, 0);
+}
+
+// One wait for output or the child's end; reads once when output is there.
+CAsyncExec::ReadStep CAsyncExec::ReadOnce(int nWaitMs, const ExecCallback &callback, void *pContext)
+{
+    pollfd tPoll[2] = {{m_fdOutRead.Get(), POLLIN, 0}, {m_fdPid.Get(), POLLIN, 0}};
+    if (poll(tPoll, m_fdPid.Valid() ? 2 : 1, nWaitMs) <= 0 || (tPoll[0].revents & POLLIN) == 0)
+        return ReadStep::Quiet;
+    char szBuf[kReadSize];
+    ssize_t nRead = read(m_fdOutRead.Get(), szBuf, sizeof(szBuf));
+    if (nRead <= 0)
+        return ReadStep::Quiet;
+    if (!HandleChunk(szBuf, static_cast<size_t>(nRead), callback, pContext))
+        return ReadStep::Stopped;
+    return ReadStep::Output;
+}
+
 bool CAsyncExec::ReadOutput(int nTimeLimitMs, const ExecCallback &callback, void *pContext)
 {
     if (!m_fdOutRead.Valid()) {
@@ -118,37 +147,25 @@ bool CAsyncExec::ReadOutput(int nTimeLimitMs, const ExecCallback &callback, void
     if (!HandleChunk("", 0, callback, pContext))
         return true;
     auto tLastOutput = Clock::now();
-    const auto tLimit = std::chrono::milliseconds(nTimeLimitMs);
+    const Clock::duration tLimit = std::chrono::milliseconds(nTimeLimitMs);
     for (;;) {
         // The child's end is checked before reading, so that output it wrote
-        // just before ending is never lost: the drain below takes all of it.
+        // just before ending is never lost: the drain takes all of it.
         if (ChildEnded()) {
             if (DrainOutput(callback, pContext))
                 FlushPartialLine(callback, pContext);
             return true;
         }
-        auto tNow = Clock::now();
-        if (tNow - tLastOutput >= tLimit) {
+        if (Clock::now() - tLastOutput >= tLimit) {
             m_nResult = EXEC_RESULT_TIMEOUT;
             return true;
         }
-        auto tWait = tLimit - (tNow - tLastOutput);
-        if (!m_strPending.empty())
-            tWait = std::min<Clock::duration>(tWait, kPromptPause);
-        int nWaitMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(tWait).count());
-        if (!m_fdPid.Valid())
-            nWaitMs = std::min(nWaitMs, kFallbackPollMs);
-        pollfd tPoll[2] = {{m_fdOutRead.Get(), POLLIN, 0}, {m_fdPid.Get(), POLLIN, 0}};
-        int nReady = poll(tPoll, m_fdPid.Valid() ? 2 : 1, nWaitMs);
-        if (nReady > 0 && (tPoll[0].revents & POLLIN)) {
-            char szBuf[kReadSize];
-            ssize_t nRead = read(m_fdOutRead.Get(), szBuf, sizeof(szBuf));
-            if (nRead > 0) {
-                tLastOutput = Clock::now();
-                if (!HandleChunk(szBuf, static_cast<size_t>(nRead), callback, pContext))
-                    return true;
-                continue;
-            }
+        ReadStep eStep = ReadOnce(PollTimeoutMs(Clock::now() - tLastOutput, tLimit), callback, pContext);
+        if (eStep == ReadStep::Stopped)
+            return true;
+        if (eStep == ReadStep::Output) {
+            tLastOutput = Clock::now();
+            continue;
         }
         // A prompt ends without a line feed: hand it on once output pauses.
         bool bPaused = Clock::now() - tLastOutput >= kPromptPause;

@@ -13,7 +13,8 @@ std::mutex &EnvironmentMutex()
     return s_mutex;
 }
 
-namespace {
+namespace
+{
 
 bool PathHasFolder(const std::string &strPath, const std::string &strFolder)
 {

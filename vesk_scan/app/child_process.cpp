@@ -77,7 +77,8 @@ std::vector<std::string> EnvironmentWithAdditions(const std::map<std::string, st
     return vEnv;
 }
 
-namespace {
+namespace
+{
 
 std::string EnvValue(const std::vector<std::string> &vEnv, const char *pszName)
 {
@@ -98,7 +99,8 @@ std::vector<char *> PointerArray(std::vector<std::string> &vTexts)
     return vPointers;
 }
 
-class CSpawnSetup {
+class CSpawnSetup
+{
 public:
     CSpawnSetup()
     {

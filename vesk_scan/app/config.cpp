@@ -6,10 +6,9 @@
 #include "app/text_encoding.h"
 #include "project/file_utils.h"
 
-#include <json/json.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <json/json.h>
 #include <mutex>
 #include <pwd.h>
 #include <sstream>
@@ -21,7 +20,8 @@ const char *const kDefaultScanParam =
 const char *const kDefaultDeviceAddress = "192.168.0.118";
 const char *const kDefaultUploadUrl = "192.168.0.200";
 
-namespace {
+namespace
+{
 
 std::string HomeFolder()
 {

@@ -20,7 +20,8 @@ std::string DefaultDataDir();
 // $HOME/.local/share; empty when neither can be found.
 std::string UserDataFolder();
 
-class CConfig {
+class CConfig
+{
 public:
     CConfig(); // defaults only; nothing is read
     CConfig(const CConfig &) = delete;
@@ -47,11 +48,11 @@ public:
     std::vector<std::pair<std::string, std::string>> GetPolicies() const;
 
     std::string GetDataDir() const;
-    std::string GetProjectRoot() const; // data directory + "/project"
-    std::string GetWorkDir() const;     // A + "/ns"
-    std::string GetTempDir() const;     // A + "/ns/temp"
-    std::string GetPreviewDir() const;  // A + "/ns/ns_preview"
-    std::string GetPackageDir() const;  // A + "/ns/ns_pkg"
+    std::string GetProjectRoot() const;   // data directory + "/project"
+    std::string GetWorkDir() const;       // A + "/ns"
+    std::string GetTempDir() const;       // A + "/ns/temp"
+    std::string GetPreviewDir() const;    // A + "/ns/ns_preview"
+    std::string GetPackageDir() const;    // A + "/ns/ns_pkg"
     std::string GetLocalFilePath() const; // work directory + "/LOCAL"
 
     bool IsRuntimeDownload() const;

@@ -3,14 +3,14 @@
 #include "app/text_encoding.h"
 #include "app/unique_fd.h"
 
-#include <fcntl.h>
-
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::string StripBlanks(const std::string &strLine)
 {

@@ -5,7 +5,8 @@
 #include <map>
 #include <string>
 
-class CKeyValueStore {
+class CKeyValueStore
+{
 public:
     // A missing file gives an empty store; false only when it could not be read.
     bool Load(const std::string &strPath);

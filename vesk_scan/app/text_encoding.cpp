@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <iconv.h>
 
-namespace {
+namespace
+{
 
 // Length of the UTF-8 sequence that starts with byte c, 0 when c cannot start one.
 int SequenceLength(unsigned char c)
@@ -33,7 +34,8 @@ bool ValidSecondByte(unsigned char cLead, unsigned char c)
     return c >= 0x80 && c <= 0xBF;
 }
 
-class CIconv {
+class CIconv
+{
 public:
     CIconv(const char *pszTo, const char *pszFrom) : m_cd(iconv_open(pszTo, pszFrom)) {}
     ~CIconv()

@@ -5,7 +5,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-class CUniqueFd {
+class CUniqueFd
+{
 public:
     CUniqueFd() = default;
     explicit CUniqueFd(int fd) : m_fd(fd) {}

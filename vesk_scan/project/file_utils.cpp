@@ -15,15 +15,18 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 bool IsDirectory(const std::string &strPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-class CDir {
+class CDir
+{
 public:
     explicit CDir(const std::string &strPath) : m_pDir(opendir(strPath.c_str())) {}
     ~CDir()
@@ -81,7 +84,7 @@ void CollectInto(const FolderNode &tNode, const std::string &strExt, EntryField 
     for (const FolderEntry &tFile : tNode.vFiles) {
         if (tFile.strExt.size() != strExt.size() || strcasecmp(tFile.strExt.c_str(), strExt.c_str()) != 0)
             continue;
-        vOut.push_back(eField == EntryField::Path ? tFile.strPath
+        vOut.push_back(eField == EntryField::Path   ? tFile.strPath
                        : eField == EntryField::Name ? tFile.strName
                                                     : tFile.strTitle);
     }
@@ -173,7 +176,8 @@ std::vector<std::string> CollectByExtension(const FolderNode &tListing, const st
 
 uint64_t FileSize(const std::string &strPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (stat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
     return static_cast<uint64_t>(st.st_size);
@@ -194,7 +198,8 @@ void DeleteTree(const std::string &strFolder, bool bRecurse, bool bSecure, const
         }
         for (const std::string &strName : vNames) {
             std::string strPath = JoinPath(strFolder, strName);
-            struct stat st {};
+            struct stat st {
+            };
             // lstat: a link to a folder is removed as a link, never followed.
             bool bFolder = lstat(strPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
             if (bFolder && bRecurse)
@@ -206,7 +211,8 @@ void DeleteTree(const std::string &strFolder, bool bRecurse, bool bSecure, const
     rmdir(strFolder.c_str());
 }
 
-namespace {
+namespace
+{
 
 constexpr size_t kFillerSize = 1024;
 
@@ -241,7 +247,8 @@ void OverwriteWithFiller(int fd)
 
 void SecureDeleteFile(const std::string &strPath, bool bSecure)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (lstat(strPath.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return;
     if (S_ISREG(st.st_mode)) {
@@ -271,7 +278,8 @@ const char *CopyResultText(CopyResult eResult)
     return "copy failed";
 }
 
-namespace {
+namespace
+{
 
 // Free bytes of the file system that holds the folder (or its nearest existing parent).
 bool FreeSpace(std::string strFolder, uint64_t &nFree)
@@ -285,7 +293,8 @@ bool FreeSpace(std::string strFolder, uint64_t &nFree)
         }
         strFolder = strParent;
     }
-    struct statvfs sv {};
+    struct statvfs sv {
+    };
     if (statvfs(strFolder.c_str(), &sv) != 0)
         return false;
     nFree = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
@@ -313,7 +322,8 @@ bool CopyContents(int fdIn, int fdOut)
 CopyResult CopyFileChecked(const std::string &strSource, const std::string &strTarget)
 {
     CUniqueFd fdIn(open(strSource.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
+    struct stat st {
+    };
     if (!fdIn.Valid() || fstat(fdIn.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return CopyResult::NoFile;
     std::string strFolder = ParentFolder(strTarget);
@@ -337,7 +347,8 @@ CopyResult CopyFileChecked(const std::string &strSource, const std::string &strT
 
 bool NewestTime(const std::string &strFolder, FolderTimes &tTimes)
 {
-    struct statx stx {};
+    struct statx stx {
+    };
     if (statx(AT_FDCWD, strFolder.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0)
         return false;
     tTimes.tCreation = (stx.stx_mask & STATX_BTIME) ? stx.stx_btime.tv_sec : stx.stx_ctime.tv_sec;
@@ -347,7 +358,8 @@ bool NewestTime(const std::string &strFolder, FolderTimes &tTimes)
         return true;
     auto keepNewest = [&](const FolderNode &tNode) {
         for (const FolderEntry &tFile : tNode.vFiles) {
-            struct stat st {};
+            struct stat st {
+            };
             if (stat(tFile.strPath.c_str(), &st) == 0)
                 tTimes.tNewestWrite = std::max(tTimes.tNewestWrite, st.st_mtim.tv_sec);
         }
@@ -358,7 +370,8 @@ bool NewestTime(const std::string &strFolder, FolderTimes &tTimes)
     return true;
 }
 
-namespace {
+namespace
+{
 
 constexpr size_t kRestoredHead = 4096;
 
@@ -412,7 +425,8 @@ void RestoreImageCopy(const std::string &strSource, const std::string &strTarget
 {
     bool bInPlace = strSource == strTarget;
     CUniqueFd fd(open(strSource.c_str(), (bInPlace ? O_RDWR : O_RDONLY) | O_CLOEXEC));
-    struct stat st {};
+    struct stat st {
+    };
     if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     size_t n = std::min(static_cast<size_t>(st.st_size), kRestoredHead);

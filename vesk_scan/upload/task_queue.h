@@ -8,7 +8,8 @@
 #include <mutex>
 #include <thread>
 
-class TaskQueue {
+class TaskQueue
+{
 public:
     TaskQueue();
     // Runs every job still listed, then ends the worker thread.
