@@ -23,7 +23,7 @@ namespace {
 std::string SourceData(const std::string &strName)
 {
     const char *pszRoot = getenv("VESK_SOURCE_DIR");
-    return std::string(pszRoot != nullptr ? pszRoot : ".") + "/tests/data/project/" + strName;
+    return std::string(pszRoot != nullptr ? pszRoot : VESK_SOURCE_DIR_AT_BUILD) + "/tests/data/project/" + strName;
 }
 
 ProjectContent SmallProject()
