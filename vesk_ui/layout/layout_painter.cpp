@@ -1,10 +1,14 @@
 #include "layout/layout_painter.h"
 
+#include "layout/layout_sprites.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPen>
 #include <QPolygon>
+#include <QStaticText>
+#include <QTextLayout>
 #include <cstring>
 
 namespace {
@@ -37,20 +41,40 @@ QString LabelText(const _VeskLayoutItem &item)
     return QString::fromUtf8(item.szText, static_cast<qsizetype>(strnlen(item.szText, sizeof(item.szText))));
 }
 
-void PaintLabel(QPainter &painter, const _VeskLayoutItem &item, VeskLayoutPoint ptCentre)
+} // namespace
+
+QString LayoutLabelText(const _VeskLayoutItem &item)
 {
-    const QString strText = LabelText(item);
-    if (strText.isEmpty())
-        return;
-    const VeskLayoutPoint o = LayoutLabelOrigin(ptCentre, static_cast<int>(strText.size()));
-    painter.setFont(LayoutLabelFont());
-    painter.setPen(LABEL_COLOR);
-    // Word-wrapped and clipped to the box: only the first line shows, even
-    // where the font's line is taller than the 24-pixel box.
-    painter.drawText(QRect(o.x, o.y, 100, 24), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, strText);
+    return LabelText(item);
 }
 
-} // namespace
+QStaticText LayoutLabelLine(const QString &strText)
+{
+    // Word-wrapped in the 100-pixel box, of which only the first line shows.
+    // It is drawn whole: the font's line is taller than the 24-pixel box, and
+    // cutting it there would only clip descenders.
+    QTextLayout layout(strText, LayoutLabelFont());
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(LAYOUT_LABEL_W);
+    layout.endLayout();
+    QStaticText text(line.isValid() ? strText.mid(line.textStart(), line.textLength()) : QString());
+    text.setTextFormat(Qt::PlainText);
+    text.setPerformanceHint(QStaticText::AggressiveCaching);
+    text.prepare(QTransform(), LayoutLabelFont());
+    return text;
+}
+
+void PaintLayoutLabelLine(QPainter &painter, const QStaticText &text, VeskLayoutPoint ptBox)
+{
+    painter.setFont(LayoutLabelFont());
+    painter.setPen(LABEL_COLOR);
+    painter.drawStaticText(QPoint(ptBox.x, ptBox.y), text);
+}
 
 QColor LayoutColor(COLORREF cr)
 {
@@ -85,7 +109,10 @@ const QFont &LayoutLabelFont()
 
 void PaintLayoutLinks(QPainter &painter, const std::vector<_VeskLayoutItem> &vItems, VeskLayoutPoint ptOffset)
 {
-    painter.setPen(QPen(Qt::white, 1));
+    // A cosmetic pen draws the same 1-pixel line on the fast path.
+    QPen pen(Qt::white, 1);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     for (const _VeskLayoutItem &item : vItems) {
         if (!ValidLink(vItems, item.nLink))
@@ -101,6 +128,15 @@ void PaintLayoutLinks(QPainter &painter, const std::vector<_VeskLayoutItem> &vIt
 }
 
 void PaintLayoutItem(QPainter &painter, const _VeskLayoutItem &item, VeskLayoutPoint ptCentre)
+{
+    PaintLayoutDisc(painter, item, ptCentre);
+    const QString strText = LabelText(item);
+    if (!strText.isEmpty())
+        PaintLayoutLabelLine(painter, LayoutLabelLine(strText),
+                             LayoutLabelOrigin(ptCentre, static_cast<int>(strText.size())));
+}
+
+void PaintLayoutDisc(QPainter &painter, const _VeskLayoutItem &item, VeskLayoutPoint ptCentre)
 {
     const QRectF box(ptCentre.x - LAYOUT_ITEM_RADIUS, ptCentre.y - LAYOUT_ITEM_RADIUS, 2 * LAYOUT_ITEM_RADIUS,
                      2 * LAYOUT_ITEM_RADIUS);
@@ -121,7 +157,6 @@ void PaintLayoutItem(QPainter &painter, const _VeskLayoutItem &item, VeskLayoutP
     gradient.setStops({{0.0, main}, {1.0, INNER_BOTTOM}});
     painter.setBrush(gradient);
     painter.drawEllipse(box.adjusted(RING, RING, -RING, -RING));
-    PaintLabel(painter, item, ptCentre);
 }
 
 void PaintLayoutMark(QPainter &painter, const _VeskLayoutItem &mark, VeskLayoutPoint ptOffset)
@@ -147,8 +182,13 @@ void PaintLayoutShapes(QPainter &painter, const VeskLayoutScene &scene)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     if (scene.bDrawLinks)
         PaintLayoutLinks(painter, scene.vItems, scene.ptOffset);
-    for (const _VeskLayoutItem &item : scene.vItems)
-        PaintLayoutItem(painter, item, LayoutDrawn(item.x, item.y, scene.ptOffset));
+    for (const _VeskLayoutItem &item : scene.vItems) {
+        const VeskLayoutPoint c = LayoutDrawn(item.x, item.y, scene.ptOffset);
+        if (scene.pSprites)
+            scene.pSprites->DrawItem(painter, item, c);
+        else
+            PaintLayoutItem(painter, item, c);
+    }
     if (scene.bDrawMarks)
         for (const _VeskLayoutItem &mark : scene.vMarks)
             PaintLayoutMark(painter, mark, scene.ptOffset);

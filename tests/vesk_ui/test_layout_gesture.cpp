@@ -1,0 +1,182 @@
+// Touch gestures on the layout widget: click, hold (decided at release by
+// duration), drag (any move of the release point), right click, mark editing
+// and the click flash, driven by synthesized mouse events and the test clock.
+#include <gtest/gtest.h>
+
+#include <QCursor>
+
+#include "test_layout_fixture.h"
+
+namespace {
+
+struct GestureCase {
+    const char *name;
+    CPoint down;
+    CPoint up;
+    DWORD nHeldMs;
+    UINT expectedMsg;
+    int expectedItem;
+};
+
+} // namespace
+
+TEST_F(LayoutWidgetTest, PressAndReleaseBecomeOneNotification)
+{
+    // Items 0 and 1 overlap (10 pixels apart); item 2 stands alone.
+    AddItem(100, 100);
+    AddItem(110, 100);
+    AddItem(300, 200);
+    const GestureCase cases[] = {
+        {"quick tap on an item", {300, 200}, {300, 200}, 0, UM_LAYOUT_ITEM_CLICKED, 2},
+        {"499 ms is still a click", {300, 200}, {300, 200}, 499, UM_LAYOUT_ITEM_CLICKED, 2},
+        {"500 ms is a hold", {300, 200}, {300, 200}, 500, UM_LAYOUT_ITEM_HOLDPRESSED, 2},
+        {"a long hold", {300, 200}, {300, 200}, 5000, UM_LAYOUT_ITEM_HOLDPRESSED, 2},
+        {"one pixel of movement is a drag", {300, 200}, {301, 200}, 0, UM_LAYOUT_ITEM_CLICKMOVED, 2},
+        {"a hold that moves is a drag", {300, 200}, {300, 199}, 800, UM_LAYOUT_ITEM_CLICKMOVED, 2},
+        {"press between overlapping items: lower index", {105, 100}, {105, 100}, 0, UM_LAYOUT_ITEM_CLICKED, 0},
+        {"empty canvas click", {200, 40}, {200, 40}, 0, UM_LAYOUT_ITEM_CLICKED, -1},
+        {"empty canvas is never held", {200, 40}, {200, 40}, 900, UM_LAYOUT_ITEM_CLICKED, -1},
+        {"empty canvas drag", {200, 40}, {250, 60}, 0, UM_LAYOUT_ITEM_CLICKMOVED, -1},
+        {"drag from an item onto another", {300, 200}, {100, 100}, 0, UM_LAYOUT_ITEM_CLICKMOVED, 2},
+    };
+    for (const GestureCase &c : cases) {
+        parent.vNotes.clear();
+        Tap(c.down, c.up, c.nHeldMs);
+        const std::vector<LayoutNote> expected = {{c.expectedMsg, LAYOUT_ID, c.expectedItem}};
+        EXPECT_EQ(parent.vNotes, expected) << c.name;
+    }
+}
+
+TEST_F(LayoutWidgetTest, OnlyTheReleasePositionIsCompared)
+{
+    AddItem(300, 200);
+    Press({300, 200});
+    MoveHeld({301, 200});
+    MoveHeld({300, 200});
+    Release({300, 200});
+    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0}};
+    EXPECT_EQ(parent.vNotes, expected);
+}
+
+TEST_F(LayoutWidgetTest, HoldSurvivesTheTickCounterWrapping)
+{
+    AddItem(300, 200);
+    dwNow = 0xFFFFFF00u;
+    Tap({300, 200}, {300, 200}, 0x100 + 300);
+    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_HOLDPRESSED, LAYOUT_ID, 0}};
+    EXPECT_EQ(parent.vNotes, expected);
+}
+
+TEST_F(LayoutWidgetTest, TheOffsetMovesWhereItemsAreHit)
+{
+    AddItem(100, 100);
+    layout.SetItemCoordinateOffset(30, 0);
+    Tap({130, 100}, {130, 100});
+    Tap({100, 100}, {100, 100});
+    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0},
+                                              {UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, -1}};
+    EXPECT_EQ(parent.vNotes, expected);
+}
+
+TEST_F(LayoutWidgetTest, RightPressOnAnItemOnly)
+{
+    AddItem(100, 100);
+    AddItem(110, 100);
+    RightPress({105, 100});
+    RightPress({300, 250});
+    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_RCLICKED, LAYOUT_ID, 0}};
+    EXPECT_EQ(parent.vNotes, expected);
+}
+
+TEST_F(LayoutWidgetTest, MovableItemShowsTheCrossUntilRelease)
+{
+    AddItem(100, 100);
+    layout.m_bMovable = TRUE;
+    QWidget *w = layout.GetWidget();
+    Press({100, 100});
+    EXPECT_EQ(w->cursor().shape(), Qt::CrossCursor);
+    MoveHeld({140, 100});
+    EXPECT_EQ(w->cursor().shape(), Qt::CrossCursor);
+    Release({140, 100});
+    EXPECT_EQ(w->cursor().shape(), Qt::ArrowCursor);
+    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_CLICKMOVED, LAYOUT_ID, 0}};
+    EXPECT_EQ(parent.vNotes, expected);
+}
+
+TEST_F(LayoutWidgetTest, AMoveWithTheButtonUpForgetsTheMovablePress)
+{
+    AddItem(100, 100);
+    layout.m_bMovable = TRUE;
+    Press({100, 100});
+    MoveFree({100, 100});
+    EXPECT_EQ(layout.GetWidget()->cursor().shape(), Qt::ArrowCursor);
+    Release({100, 100});
+    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, -1}};
+    EXPECT_EQ(parent.vNotes, expected);
+}
+
+TEST_F(LayoutWidgetTest, AReleaseOutsideTheCanvasIsNotSeen)
+{
+    AddItem(100, 100);
+    Press({100, 100});
+    Release({100, 400});
+    EXPECT_TRUE(parent.vNotes.empty());
+}
+
+TEST_F(LayoutWidgetTest, AQuickSecondTapIsAPressToo)
+{
+    AddItem(100, 100);
+    Tap({100, 100}, {100, 100});
+    Mouse(QEvent::MouseButtonDblClick, {100, 100}, Qt::LeftButton, Qt::LeftButton);
+    Release({100, 100});
+    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0},
+                                              {UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0}};
+    EXPECT_EQ(parent.vNotes, expected);
+}
+
+TEST_F(LayoutWidgetTest, MarkModeMovesTheGrabbedEndToTheRawReleasePoint)
+{
+    AddItem(100, 100);
+    AddMark(1, 100, 100, 200, 100);
+    layout.EnableDisplayMark(TRUE);
+    layout.SetItemCoordinateOffset(30, 0);
+    // The end stored at x 100 is drawn at 130 but grabbed around 95.
+    Tap({125, 95}, {60, 60});
+    _VeskLayoutItem mark;
+    ASSERT_TRUE(layout.GetMaskInfo(0, mark));
+    EXPECT_EQ(mark.x, 100) << "a press near the drawn end grabs nothing";
+    Tap({95, 95}, {60, 60});
+    Tap({195, 95}, {250, 150});
+    ASSERT_TRUE(layout.GetMaskInfo(0, mark));
+    // Stored raw, so the drawn end jumps by the offset.
+    EXPECT_EQ(mark.x, 60);
+    EXPECT_EQ(mark.y, 60);
+    EXPECT_EQ(mark.x2, 250);
+    EXPECT_EQ(mark.y2, 150);
+    EXPECT_TRUE(parent.vNotes.empty()) << "mark editing sends nothing, and items are not pressed";
+}
+
+TEST_F(LayoutWidgetTest, ClickFlashShowsTheSelectedColourFor200Ms)
+{
+    layout.m_bEnableStnClick = TRUE;
+    layout.SetSelectedColor(RGB(0, 0, 200));
+    Press({10, 10});
+    ASSERT_FALSE(parent.vNotes.empty());
+    EXPECT_EQ(parent.vNotes.front(), (LayoutNote{UM_STN_CLICKED, LAYOUT_ID, 0}));
+    EXPECT_EQ(PixelColor(Grab(), 10, 10), RGB(0, 0, 200));
+    // A second press inside the flash must not make the flash colour stick.
+    Release({10, 10});
+    Press({10, 10});
+    Release({10, 10});
+    EXPECT_TRUE(WaitUntil([&] { return PixelColor(Grab(), 10, 10) == RGB(0, 0, 0); }, 2000));
+    EXPECT_EQ(layout.GetBackColor(), RGB(0, 0, 0));
+}
+
+TEST_F(LayoutWidgetTest, NoFlashAndNoStaticClickUnlessEnabled)
+{
+    layout.SetSelectedColor(RGB(0, 0, 200));
+    Tap({10, 10}, {10, 10});
+    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, -1}};
+    EXPECT_EQ(parent.vNotes, expected);
+    EXPECT_EQ(PixelColor(Grab(), 10, 10), RGB(0, 0, 0));
+}
