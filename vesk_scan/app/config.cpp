@@ -162,24 +162,8 @@ CConfig::Values CConfig::ReadValues(const std::string &strStartDir, const std::s
         return v;
 
     Json::Value root = ParseConfigFile(strStartDir + "/config.js");
-    if (root.isObject()) {
-        std::string strText;
-        if (GetString(root, "devaccessaddr", strText) && !strText.empty())
-            v.strDevAddr = strText;
-        if (GetString(root, "devcport", strText) && !strText.empty())
-            v.strDevCPort = strText;
-        if (GetString(root, "devdport", strText) && !strText.empty())
-            v.strDevDPort = strText;
-        v.bTimeoutAlarm = FlagUnlessDisabled(root, "timeout_alarm");
-        v.bSettingEnabled = FlagIfEnabled(root, "enable_setting");
-        v.bRuntimeDownload = FlagUnlessDisabled(root, "runtime_download");
-        v.bLayoutDisp = FlagIfEnabled(root, "enable_layout_disp");
-        v.vPolicies = ReadPolicies(root);
-        if (!v.vPolicies.empty())
-            v.strScanParam = v.vPolicies[0].second;
-        if (GetString(root, "uploadurl", strText) && !strText.empty())
-            v.strUploadUrl = strText;
-    }
+    if (root.isObject())
+        ReadConfigKeys(root, v);
 
     v.bExtendFeature = ReadRegistryValue("opr_debug") == "enabled" ||
                        access((strStartDir + "/enable_extend_feature").c_str(), R_OK) == 0;
@@ -189,6 +173,27 @@ CConfig::Values CConfig::ReadValues(const std::string &strStartDir, const std::s
     if (tLocal.Load(strLocalFile) && tLocal.Get("data_dir", strDataDir) && !strDataDir.empty())
         v.strDataDir = strDataDir;
     return v;
+}
+
+// The keys in the order the console has always read them; an empty text keeps the default.
+void CConfig::ReadConfigKeys(const Json::Value &root, Values &v)
+{
+    std::string strText;
+    if (GetString(root, "devaccessaddr", strText) && !strText.empty())
+        v.strDevAddr = strText;
+    if (GetString(root, "devcport", strText) && !strText.empty())
+        v.strDevCPort = strText;
+    if (GetString(root, "devdport", strText) && !strText.empty())
+        v.strDevDPort = strText;
+    v.bTimeoutAlarm = FlagUnlessDisabled(root, "timeout_alarm");
+    v.bSettingEnabled = FlagIfEnabled(root, "enable_setting");
+    v.bRuntimeDownload = FlagUnlessDisabled(root, "runtime_download");
+    v.bLayoutDisp = FlagIfEnabled(root, "enable_layout_disp");
+    v.vPolicies = ReadPolicies(root);
+    if (!v.vPolicies.empty())
+        v.strScanParam = v.vPolicies[0].second;
+    if (GetString(root, "uploadurl", strText) && !strText.empty())
+        v.strUploadUrl = strText;
 }
 
 std::string CConfig::GetStartDir() const

@@ -8,6 +8,11 @@
 #include <utility>
 #include <vector>
 
+namespace Json
+{
+class Value;
+}
+
 // Built-in scan parameter string, used when config.js names no policy.
 extern const char *const kDefaultScanParam;
 extern const char *const kDefaultDeviceAddress; // "192.168.0.118"
@@ -69,6 +74,7 @@ private:
              bSettingEnabled = false;
     };
     static Values ReadValues(const std::string &strStartDir, const std::string &strLocalFile);
+    static void ReadConfigKeys(const Json::Value &root, Values &v);
 
     // Reload runs on the user-interface thread while other threads read.
     mutable std::shared_mutex m_mutex;
