@@ -74,8 +74,8 @@ public:
     void Invalidate(BOOL bErase = TRUE);
     void InvalidateRect(const CRect *pRect, BOOL bErase = TRUE);
     void UpdateWindow();
-    void SetWindowText(const std::string &text);
-    std::string GetWindowText() const;
+    virtual void SetWindowText(const std::string &text);
+    virtual std::string GetWindowText() const;
 
     BOOL HasFont() const { return m_bHasFont; }
     const VeskFont &GetFont() const { return m_font; }

@@ -1,0 +1,40 @@
+// CVeskEdit: an edit field in the given colours and font, single or
+// multi-line. Escape and Return never reach it inside a CVeskDialog.
+#pragma once
+
+#include "window/wnd.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+
+class CVeskEdit : public CWnd {
+public:
+    void SetTextColor(COLORREF cr);
+    void SetBackColor(COLORREF cr);
+    void SetFontSize(int nFontSize);
+    // Switches between the single-line and the multi-line field, text kept.
+    void EnableMultilineDiplay(BOOL bEnable);
+    BOOL IsMultiline() const { return m_bMultiline; }
+    void SetReadOnly(BOOL bReadOnly);
+    void SetWindowText(const std::string &text) override;
+    std::string GetWindowText() const override;
+    COLORREF GetTextColor() const { return m_crText; }
+    COLORREF GetBackColor() const { return m_crBack; }
+
+protected:
+    void OnCreate() override;
+    void OnSize(int cx, int cy) override;
+    void OnFontChanged() override;
+
+private:
+    QWidget *Field() const;
+    void MakeField();
+    void ApplyColors();
+
+    COLORREF m_crText = 0;
+    COLORREF m_crBack = 0x00FFFFFF;
+    BOOL m_bMultiline = FALSE;
+    BOOL m_bReadOnly = FALSE;
+    QLineEdit *m_pLine = nullptr;
+    QPlainTextEdit *m_pMulti = nullptr;
+};
