@@ -1,0 +1,253 @@
+// veskctl project: inspect and create projects in a data directory without the
+// touch screen, through the same code the console uses.
+#include "app/config.h"
+#include "project/file_utils.h"
+#include "project/json_file.h"
+#include "project/project.h"
+#include "project/project_file.h"
+#include "project/project_paths.h"
+#include "veskctl/veskctl_command.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <json/writer.h>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *USAGE_SHOW = "project show <project folder>";
+constexpr const char *USAGE_LIST = "project list <data directory>";
+constexpr const char *USAGE_CREATE =
+    "project create <data directory> --name N --creator C --desp D [--param P] [--customer ID]";
+
+int Usage()
+{
+    fprintf(stderr, "usage: veskctl %s\n       veskctl %s\n       veskctl %s\n", USAGE_SHOW, USAGE_LIST,
+            USAGE_CREATE);
+    return 2;
+}
+
+std::string WithoutTrailingSlashes(std::string strPath)
+{
+    while (strPath.size() > 1 && strPath.back() == '/')
+        strPath.pop_back();
+    return strPath;
+}
+
+std::string AbsolutePath(const std::string &strPath)
+{
+    if (!strPath.empty() && strPath[0] == '/')
+        return strPath;
+    char szCwd[PATH_MAX];
+    if (getcwd(szCwd, sizeof(szCwd)) == nullptr)
+        return strPath;
+    return std::string(szCwd) + "/" + strPath;
+}
+
+Json::Value HeaderToJson(const ProjectInfo &t)
+{
+    Json::Value js(Json::objectValue);
+    js["guid"] = t.guid;
+    js["name"] = t.name;
+    js["creator"] = t.creator;
+    js["ctime"] = t.ctime;
+    js["utime"] = t.utime;
+    js["upload_time"] = t.upload_time;
+    js["customer_project_id"] = t.customer_project_id;
+    js["desp"] = t.desp;
+    js["sweep_param"] = t.sweep_param;
+    js["dev_param"] = t.dev_param;
+    js["dev_id"] = t.dev_id;
+    js["dev_ver"] = t.dev_ver;
+    js["dev_mac"] = t.dev_mac;
+    js["oper_ver"] = t.oper_ver;
+    js["status"] = t.status;
+    js["upload_status"] = t.upload_status;
+    js["scene_count"] = t.scene_count;
+    js["image_count"] = t.image_count;
+    js["second_camera_image_count"] = t.second_camera_image_count;
+    js["color_image_count"] = t.color_image_count;
+    js["position_count"] = t.position_count;
+    js["hsweep_count"] = t.hsweep_count;
+    js["dynamic_depth_frame_count"] = t.dynamic_depth_frame_count;
+    js["y_flag"] = t.y_flag;
+    js["single_exposure"] = t.single_exposure;
+    return js;
+}
+
+Json::Value ContentToJson(const ProjectContent &tContent)
+{
+    // The stored records as the project file has them, plus what the console
+    // derives: the header's counts and each node's sequence.
+    Json::Value jsFile = ProjectToJson(tContent);
+    Json::Value js(Json::objectValue);
+    js["header"] = HeaderToJson(tContent.tInfo);
+    js["scenes"] = jsFile.get("scene_info", Json::Value(Json::arrayValue));
+    js["nodes"] = jsFile.get("node_info", Json::Value(Json::arrayValue));
+    Json::ArrayIndex i = 0;
+    for (const auto &[nId, tNode] : tContent.mapNodes)
+        js["nodes"][i++]["sequence"] = tNode.sequence;
+    js["marks"] = jsFile.get("mark_info", Json::Value(Json::arrayValue));
+    return js;
+}
+
+int RunShow(const std::vector<std::string> &vArgs)
+{
+    if (vArgs.size() != 1)
+        return Usage();
+    const std::string strFolder = WithoutTrailingSlashes(vArgs[0]);
+    ProjectContent tContent;
+    if (!LoadProjectFile(strFolder + "/project.js", tContent)) {
+        fprintf(stderr, "veskctl: unreadable project: %s/project.js\n", strFolder.c_str());
+        return 2;
+    }
+    ProjectInfo &t = tContent.tInfo;
+    ApplySweepPlan(t, ParseSweepParam(strcmp(t.sweep_param, SWEEP_PARAM_DEFAULT) == 0 ? t.dev_param : t.sweep_param,
+                                      nullptr));
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "  ";
+    builder["emitUTF8"] = true;
+    printf("%s\n", Json::writeString(builder, ContentToJson(tContent)).c_str());
+    return 0;
+}
+
+struct ListedProject {
+    std::string strFolder;
+    ProjectInfo tInfo;
+    int32_t nNodes = 0;
+};
+
+int RunList(const std::vector<std::string> &vArgs)
+{
+    if (vArgs.size() != 1)
+        return Usage();
+    const std::string strRoot = WithoutTrailingSlashes(vArgs[0]) + "/project";
+    std::unique_ptr<FolderNode> pListing = ListFolder(strRoot, 2);
+    if (!pListing) {
+        fprintf(stderr, "veskctl: cannot read %s\n", strRoot.c_str());
+        return 2;
+    }
+    std::vector<ListedProject> vProjects;
+    for (const FolderNode &tFolder : pListing->vFolders) {
+        if (tFolder.strName.empty() || tFolder.strName[0] == '.')
+            continue;
+        ListedProject tProject;
+        tProject.strFolder = tFolder.strName;
+        if (!ReadProjectSummary(tFolder.strPath + "/project.js", tProject.tInfo, &tProject.nNodes)) {
+            fprintf(stderr, "veskctl: unreadable project: %s\n", tFolder.strPath.c_str());
+            continue;
+        }
+        vProjects.push_back(std::move(tProject));
+    }
+    // Newest first; the guid orders projects made in the same second.
+    std::sort(vProjects.begin(), vProjects.end(), [](const ListedProject &a, const ListedProject &b) {
+        int nCmp = strcmp(a.tInfo.ctime, b.tInfo.ctime);
+        return nCmp != 0 ? nCmp > 0 : a.strFolder > b.strFolder;
+    });
+    for (const ListedProject &t : vProjects)
+        printf("%s\t%s\t%s\t%d\n", t.strFolder.c_str(), t.tInfo.name, t.tInfo.ctime, t.nNodes);
+    return 0;
+}
+
+bool ParseCreateOptions(const std::vector<std::string> &vArgs, std::map<std::string, std::string> &mapOptions)
+{
+    for (size_t i = 1; i < vArgs.size(); i += 2) {
+        static const char *const s_apszKnown[] = {"--name", "--creator", "--desp", "--param", "--customer"};
+        if (i + 1 >= vArgs.size() ||
+            std::none_of(std::begin(s_apszKnown), std::end(s_apszKnown), [&](const char *p) { return vArgs[i] == p; }))
+            return false;
+        mapOptions[vArgs[i]] = vArgs[i + 1];
+    }
+    return mapOptions.count("--name") && mapOptions.count("--creator") && mapOptions.count("--desp");
+}
+
+// The console runs in its start directory (calibration files in "device/", the
+// id counter "id.tmp", "config.js"); so does veskctl, which lies beside it.
+bool EnterStartDirectory()
+{
+    char szExe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", szExe, sizeof(szExe) - 1);
+    if (n <= 0)
+        return false;
+    szExe[n] = '\0';
+    std::string strDir = ParentFolder(szExe);
+    return chdir(strDir.c_str()) == 0;
+}
+
+// While alive, what the console writes to standard output (its save and
+// configuration traces) goes to standard error.
+class CStdoutToStderr {
+public:
+    CStdoutToStderr()
+    {
+        fflush(stdout);
+        m_fdStdout = dup(STDOUT_FILENO);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+    ~CStdoutToStderr()
+    {
+        fflush(stdout);
+        if (m_fdStdout >= 0) {
+            dup2(m_fdStdout, STDOUT_FILENO);
+            close(m_fdStdout);
+        }
+    }
+    CStdoutToStderr(const CStdoutToStderr &) = delete;
+    CStdoutToStderr &operator=(const CStdoutToStderr &) = delete;
+
+private:
+    int m_fdStdout = -1;
+};
+
+int RunCreate(const std::vector<std::string> &vArgs)
+{
+    std::map<std::string, std::string> mapOptions;
+    if (vArgs.empty() || !ParseCreateOptions(vArgs, mapOptions))
+        return Usage();
+    const std::string strDataDir = AbsolutePath(WithoutTrailingSlashes(vArgs[0]));
+    if (!EnterStartDirectory()) {
+        fprintf(stderr, "veskctl: cannot enter the program's folder\n");
+        return 1;
+    }
+    std::string strGuid;
+    bool bCreated = false;
+    {
+        // Standard output carries only the new guid.
+        CStdoutToStderr redirect;
+        const std::string strParam =
+            mapOptions.count("--param") ? mapOptions["--param"] : GetConfig().GetScanParam();
+        CProject tProject(strDataDir + "/project");
+        bCreated = tProject.CreateNew(mapOptions["--name"], mapOptions["--creator"], mapOptions["--desp"], strParam,
+                                      mapOptions["--customer"]);
+        strGuid = tProject.GetGuid();
+    }
+    if (!bCreated) {
+        fprintf(stderr, "veskctl: cannot write the project file of %s in %s/project\n", strGuid.c_str(),
+                strDataDir.c_str());
+        return 1;
+    }
+    printf("%s\n", strGuid.c_str());
+    return 0;
+}
+
+int RunProject(const std::vector<std::string> &vArgs)
+{
+    if (vArgs.empty())
+        return Usage();
+    const std::vector<std::string> vRest(vArgs.begin() + 1, vArgs.end());
+    if (vArgs[0] == "show")
+        return RunShow(vRest);
+    if (vArgs[0] == "list")
+        return RunList(vRest);
+    if (vArgs[0] == "create")
+        return RunCreate(vRest);
+    return Usage();
+}
+
+} // namespace
+
+VESKCTL_COMMAND("project", "project show|list|create ... (veskctl project for details)", RunProject);
