@@ -47,6 +47,20 @@ struct CVeskList::View {
 
 namespace {
 
+// The icon of a disabled row: grey, keeping its transparency.
+QImage Greyed(const QImage &src)
+{
+    QImage img = src.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int g = qGray(line[x]);
+            line[x] = qRgba(g, g, g, qAlpha(line[x]));
+        }
+    }
+    return img;
+}
+
 class RowDelegate : public QStyledItemDelegate {
 public:
     explicit RowDelegate(const CVeskList::View *pView, QObject *parent) : QStyledItemDelegate(parent), m_pView(pView) {}
@@ -70,7 +84,7 @@ public:
         const QRect rc = option.rect;
         p->fillRect(rc, ToQColor(bSelected ? c.crSelected : c.crBack));
         if (const QImage *pIcon = m_pView->IconOf(index)) {
-            const QImage img = bEnabled ? *pIcon : pIcon->convertToFormat(QImage::Format_Grayscale8);
+            const QImage img = bEnabled ? *pIcon : Greyed(*pIcon);
             p->drawImage(rc.left() + ICON_LEFT, rc.top() + ICON_TOP, img);
         }
         QColor text = ToQColor(bSelected ? (c.crText ^ 0xFFFFFFu) : c.crText);

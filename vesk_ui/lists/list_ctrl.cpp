@@ -38,6 +38,7 @@ void CVeskListCtrl::OnCreate()
     pList->setUniformItemSizes(true);
     pList->setSelectionMode(QAbstractItemView::SingleSelection);
     pList->setFrameShape(QFrame::NoFrame);
+    pList->setFocusPolicy(Qt::NoFocus);
     pList->setGeometry(0, 0, w->width(), w->height());
     pList->setIconSize(QSize(m_nCellWidth, m_nCellHeight));
     QObject::connect(pList, &QListWidget::itemClicked, pList,
@@ -189,6 +190,8 @@ void CVeskListCtrl::DrawThumbnails()
                                           QString::fromUtf8(item.szText, strnlen(item.szText, sizeof(item.szText))));
         pList->addItem(pCell);
     }
+    // No cell is chosen until the operator taps one.
+    pList->setCurrentItem(nullptr);
     pList->setUpdatesEnabled(true);
 }
 

@@ -1,0 +1,38 @@
+// One page of the control gallery: a dialog that shows some of the
+// library's controls in a few states. Pages create controls the dialog's
+// table does not know directly and keep them here.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog/vesk_dialog.h"
+
+class CGalleryPage : public CVeskDialog {
+public:
+    CGalleryPage() = default;
+    ~CGalleryPage() override;
+
+    // Keeps a control or resource alive as long as the page; the last kept
+    // goes first.
+    template <typename T>
+    T *Own(std::unique_ptr<T> thing)
+    {
+        T *p = thing.get();
+        m_vOwned.push_back(std::shared_ptr<T>(std::move(thing)));
+        return p;
+    }
+
+private:
+    std::vector<std::shared_ptr<void>> m_vOwned;
+};
+
+// Folder for generated pictures, valid for the life of the program.
+const std::string &GalleryScratchDir();
+// The runtime "ico" folder beside the program, where the screens' pictures lie.
+std::string GalleryIcoPath(const char *pszName);
+
+// Page builders: each creates and shows its page at the given size.
+std::unique_ptr<CGalleryPage> MakeLayoutPage(int cx, int cy);
+std::unique_ptr<CGalleryPage> MakeListsPage(int cx, int cy);

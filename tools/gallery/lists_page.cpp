@@ -1,0 +1,118 @@
+// The thumbnail grid as the project manager shows it (pictures, a missing
+// picture shown as the default, overlay badges, check marks, labels) and
+// the owner-drawn list (icons, a disabled row, the selected row).
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+
+#include "gallery_page.h"
+#include "lists/image_list.h"
+#include "lists/list.h"
+#include "lists/list_ctrl.h"
+
+namespace {
+
+// A picture from the runtime "ico" folder, or a plain stand-in when the
+// pictures were not built.
+std::string Picture(const char *pszName, QColor fallback, int size = 48)
+{
+    const std::string strIco = GalleryIcoPath(pszName);
+    if (QFile::exists(QString::fromStdString(strIco)))
+        return strIco;
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(fallback);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(2, 2, size - 4, size - 4);
+    p.end();
+    const std::string strPath = GalleryScratchDir() + "/" + pszName;
+    img.save(QString::fromStdString(strPath));
+    return strPath;
+}
+
+std::string Panorama(int i)
+{
+    QImage img(512, 256, QImage::Format_RGB32);
+    QLinearGradient sky(0, 0, 0, 256);
+    sky.setColorAt(0, QColor::fromHsv((i * 47) % 360, 120, 230));
+    sky.setColorAt(1, QColor::fromHsv((i * 47 + 30) % 360, 160, 90));
+    QPainter p(&img);
+    p.fillRect(img.rect(), sky);
+    p.fillRect(0, 170, 512, 86, QColor(60, 55, 50));
+    for (int k = 0; k < 5; ++k)
+        p.fillRect(40 + k * 95, 90 + (k * 13 % 40), 60, 80, QColor(200, 190, 170));
+    p.end();
+    const std::string strPath = GalleryScratchDir() + "/pano" + std::to_string(i) + ".jpg";
+    img.save(QString::fromStdString(strPath), "JPEG", 90);
+    return strPath;
+}
+
+void FillGrid(CVeskListCtrl &grid)
+{
+    grid.SetItemDefaultImage(Picture("default.png", QColor(90, 90, 110), 240).c_str());
+    grid.SetItemCheckedImage(Picture("checked2.png", QColor(40, 200, 90)).c_str());
+    grid.SetItemOverlappedImage({Picture("upload.png", QColor(40, 140, 240)),
+                                 Picture("upload_err.png", QColor(230, 60, 40)), Picture("scene.png", QColor(240, 200, 40))});
+    grid.SetLayoutSize(240, 180, 12);
+    struct Cell {
+        const char *pszText;
+        DWORD dwFlags, dwOverlays;
+        bool bPicture;
+    } cells[] = {{"创建新模型", 0, 0, false},          {"office-2f", 0x1, 0x1, true},
+                 {"warehouse", 0x3, 0x5, true},       {"missing picture", 0x3, 0x2, false},
+                 {"lobby", 0x0, 0x7, true},           {"stairs (checked)", 0x2, 0, true}};
+    std::vector<_VeskListCtrlItem> vItems;
+    int i = 0;
+    for (const Cell &c : cells) {
+        _VeskListCtrlItem item;
+        item.dwFlags = c.dwFlags;
+        item.dwOverlays = c.dwOverlays;
+        std::snprintf(item.szText, sizeof(item.szText), "%s", c.pszText);
+        const std::string strImage = c.bPicture ? Panorama(i) : GalleryScratchDir() + "/none.jpg";
+        std::snprintf(item.szImage, sizeof(item.szImage), "%s", strImage.c_str());
+        vItems.push_back(item);
+        ++i;
+    }
+    grid.AddItems(vItems);
+    grid.DrawThumbnails();
+}
+
+void FillList(CVeskList &list, CVeskImageList &images)
+{
+    images.Add(Picture("dev.png", QColor(40, 140, 240)).c_str());
+    images.Add(Picture("setting.png", QColor(240, 200, 40)).c_str());
+    list.SetDefaultColor(RGB(255, 255, 255), RGB(40, 40, 40), 0x808080, RGB(90, 90, 90));
+    list.SetImageList(&images);
+    list.AddString("设备 192.168.0.118", 0);
+    list.AddString("设置", 1);
+    list.AddString("A row whose text is long enough to wrap onto a second line of the list");
+    list.AddString("disabled row", 1);
+    list.EnableItem(3, FALSE);
+    list.AddString("plain row");
+    list.SetCurSel(1);
+}
+
+} // namespace
+
+std::unique_ptr<CGalleryPage> MakeListsPage(int cx, int cy)
+{
+    auto page = std::make_unique<CGalleryPage>();
+    page->PreSetSize(0, 0, cx, cy);
+    page->Create(nullptr);
+    auto grid = std::make_unique<CVeskListCtrl>();
+    grid->CreateWnd(page.get(), CRect(0, 0, cx - 320, cy), 1000, WS_CHILD | WS_VISIBLE);
+    grid->SetBackColor(0x500000);
+    grid->SetTextColor(0xFFFFFF);
+    FillGrid(*grid);
+    page->Own(std::move(grid));
+    CVeskImageList *images = page->Own(std::make_unique<CVeskImageList>(32, 32));
+    auto list = std::make_unique<CVeskList>();
+    list->CreateWnd(page.get(), CRect(cx - 300, 20, cx - 20, cy - 20), 1001, WS_CHILD | WS_VISIBLE);
+    FillList(*list, *images);
+    page->Own(std::move(list));
+    page->ShowWindow(SW_SHOW);
+    return page;
+}
