@@ -2,6 +2,13 @@
 // notification routing, keys that never close a dialog, backgrounds,
 // rounded corners and the text helpers.
 #include "controls/vesk_edit.h"
+#include "controls/vesk_image.h"
+#include "controls/vesk_multi_image.h"
+#include "controls/vesk_pie_bar.h"
+#include "controls/vesk_progress_bar.h"
+#include "layout/layout.h"
+#include "lists/list.h"
+#include "lists/list_ctrl.h"
 #include "controls/vesk_static.h"
 #include "controls/vesk_switch.h"
 #include "dialog/ui_functions.h"
@@ -18,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,6 +110,40 @@ TEST(DialogFramework, IdRuleIndexesAndKindsThatCreateNothing)
         EXPECT_EQ(dlg.GetChild(index), nullptr) << index;
     EXPECT_EQ(dlg.CtrlId2Idx(8), 1); // kind 8 keeps its index
     EXPECT_NE(dynamic_cast<CVeskSwitch *>(dlg.GetChild(5)), nullptr);
+}
+
+TEST(DialogFramework, EachKindMakesItsControlClassAtTheRecordsRectangle)
+{
+    struct Case {
+        int nKind;
+        std::function<bool(CWnd *)> isClass;
+    };
+    const std::vector<Case> cases = {
+        {CTRLKIND_EDIT, [](CWnd *p) { return dynamic_cast<CVeskEdit *>(p) && !static_cast<CVeskEdit *>(p)->IsMultiline(); }},
+        {CTRLKIND_EDIT_MULTILINE, [](CWnd *p) { return dynamic_cast<CVeskEdit *>(p) && static_cast<CVeskEdit *>(p)->IsMultiline(); }},
+        {CTRLKIND_STATIC, [](CWnd *p) { return dynamic_cast<CVeskStatic *>(p) != nullptr; }},
+        {CTRLKIND_SWITCH, [](CWnd *p) { return dynamic_cast<CVeskSwitch *>(p) != nullptr; }},
+        {CTRLKIND_LIST, [](CWnd *p) { return dynamic_cast<CVeskList *>(p) != nullptr; }},
+        {CTRLKIND_PROGRESS, [](CWnd *p) { return dynamic_cast<CVeskProgressBar *>(p) != nullptr; }},
+        {CTRLKIND_LAYOUT, [](CWnd *p) { return dynamic_cast<CVeskLayout *>(p) != nullptr; }},
+        {CTRLKIND_LISTCTRL, [](CWnd *p) { return dynamic_cast<CVeskListCtrl *>(p) != nullptr; }},
+        {CTRLKIND_IMAGE, [](CWnd *p) { return dynamic_cast<CVeskImage *>(p) != nullptr; }},
+        {CTRLKIND_PIEBAR, [](CWnd *p) { return dynamic_cast<CVeskPieBar *>(p) != nullptr; }},
+        {CTRLKIND_MULTIIMAGE, [](CWnd *p) { return dynamic_cast<CVeskMultiImage *>(p) != nullptr; }},
+    };
+    LoggingDialog dlg;
+    dlg.PreSetSize(0, 0, 400, 300);
+    for (size_t i = 0; i < cases.size(); ++i)
+        dlg.declared.push_back(Rec(cases[i].nKind, -1, 3 + static_cast<int>(i), 5, 30, 40));
+    ASSERT_TRUE(dlg.Create(nullptr));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        CWnd *p = dlg.GetChild(static_cast<int>(i));
+        ASSERT_NE(p, nullptr) << cases[i].nKind;
+        EXPECT_TRUE(cases[i].isClass(p)) << cases[i].nKind;
+        EXPECT_EQ(dlg.GetCtrlTable()[i].pWnd, p);
+        QRect g = p->GetWidget()->geometry();
+        EXPECT_EQ(g, QRect(3 + static_cast<int>(i), 5, 30, 40)) << cases[i].nKind;
+    }
 }
 
 TEST(DialogFramework, PresetRecordsAreCreatedBeforeTheScreenDeclaresItsOwn)

@@ -8,6 +8,9 @@
 #include "controls/vesk_static.h"
 #include "controls/vesk_switch.h"
 #include "dialog/font_rule.h"
+#include "layout/layout.h"
+#include "lists/list.h"
+#include "lists/list_ctrl.h"
 
 namespace {
 
@@ -57,6 +60,29 @@ std::unique_ptr<CWnd> MakeProgress(const _VeskCtrl &r, int nID, CWnd *pParent)
     return ctrl;
 }
 
+std::unique_ptr<CWnd> MakeList(const _VeskCtrl &r, int nID, CWnd *pParent)
+{
+    auto ctrl = Make<CVeskList>(r, nID, pParent);
+    ctrl->SetDefaultColor(r.crText, r.crBack, 0x808080, r.crLine);
+    return ctrl;
+}
+
+std::unique_ptr<CWnd> MakeLayout(const _VeskCtrl &r, int nID, CWnd *pParent)
+{
+    auto ctrl = Make<CVeskLayout>(r, nID, pParent);
+    ctrl->SetTextColor(r.crText);
+    ctrl->SetBackColor(r.crBack);
+    return ctrl;
+}
+
+std::unique_ptr<CWnd> MakeListCtrl(const _VeskCtrl &r, int nID, CWnd *pParent)
+{
+    auto ctrl = Make<CVeskListCtrl>(r, nID, pParent);
+    ctrl->SetTextColor(r.crText);
+    ctrl->SetBackColor(r.crBack);
+    return ctrl;
+}
+
 } // namespace
 
 std::unique_ptr<CWnd> VeskCreateCtrl(const _VeskCtrl &r, int nID, CWnd *pParent)
@@ -66,7 +92,10 @@ std::unique_ptr<CWnd> VeskCreateCtrl(const _VeskCtrl &r, int nID, CWnd *pParent)
     case CTRLKIND_EDIT_MULTILINE: return MakeEdit(r, nID, pParent, true);
     case CTRLKIND_STATIC: return MakeStn<CVeskStatic>(r, nID, pParent, true);
     case CTRLKIND_SWITCH: return MakeStn<CVeskSwitch>(r, nID, pParent, true);
+    case CTRLKIND_LIST: return MakeList(r, nID, pParent);
     case CTRLKIND_PROGRESS: return MakeProgress(r, nID, pParent);
+    case CTRLKIND_LAYOUT: return MakeLayout(r, nID, pParent);
+    case CTRLKIND_LISTCTRL: return MakeListCtrl(r, nID, pParent);
     case CTRLKIND_IMAGE: return MakeStn<CVeskImage>(r, nID, pParent, false);
     case CTRLKIND_PIEBAR: return MakeStn<CVeskPieBar>(r, nID, pParent, false);
     case CTRLKIND_MULTIIMAGE: return MakeStn<CVeskMultiImage>(r, nID, pParent, false);

@@ -1,0 +1,250 @@
+// Message boxes and pop-up menus: answers, the disabled-window list, menu
+// size, the posted choice, disabled entries and leaving the menu.
+#include "controls/message_box_answer.h"
+#include "controls/vesk_message_box.h"
+#include "controls/vesk_pop_menu.h"
+#include "controls/vesk_static.h"
+#include "dialog/ui_functions.h"
+#include "dialog/vesk_dialog.h"
+#include "window_test_util.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+CVeskDialog *ActiveBox()
+{
+    return dynamic_cast<CVeskDialog *>(CDialog::GetActiveModal());
+}
+
+CWnd *BoxChild(int id)
+{
+    CVeskDialog *box = ActiveBox();
+    return box ? box->GetChild(box->CtrlId2Idx(id)) : nullptr;
+}
+
+// Clicks control id of the box that is about to run.
+void ClickSoon(int id)
+{
+    RunSoon([id] {
+        if (CWnd *p = BoxChild(id))
+            ClickWindow(*p, CPoint(3, 3));
+    });
+}
+
+TEST(MessageBox, ReturnsTheButtonPressed)
+{
+    struct Case {
+        UINT type;
+        int button;
+        int expected;
+    };
+    for (const Case &c : std::vector<Case>{{0, 2, IDOK}, {1, 2, IDOK}, {1, 3, IDCANCEL}, {3, 3, IDCANCEL}, {4, 2, IDOK}}) {
+        ClickSoon(c.button);
+        EXPECT_EQ(VeskMessageBox("正在扫描中", "警告", c.type, 0, nullptr), c.expected) << c.type << " " << c.button;
+    }
+}
+
+TEST(MessageBox, ShowsTextAndButtonsButNotTheCaption)
+{
+    std::vector<std::string> texts;
+    CRect okRect, cancelRect;
+    RunSoon([&] {
+        CVeskDialog *box = ActiveBox();
+        ASSERT_NE(box, nullptr);
+        for (const _VeskCtrl &r : box->GetCtrlTable())
+            texts.push_back(r.pWnd ? r.pWnd->GetWindowText() : "");
+        BoxChild(2)->GetWindowRect(&okRect);
+        BoxChild(3)->GetWindowRect(&cancelRect);
+        CRect boxRect;
+        box->GetWindowRect(&boxRect);
+        okRect = CRect(okRect.left - boxRect.left, okRect.top - boxRect.top, okRect.right - boxRect.left,
+                       okRect.bottom - boxRect.top);
+        cancelRect = CRect(cancelRect.left - boxRect.left, cancelRect.top - boxRect.top,
+                           cancelRect.right - boxRect.left, cancelRect.bottom - boxRect.top);
+        ClickWindow(*BoxChild(2), CPoint(1, 1));
+    });
+    VeskMessageBoxEX("请确认", "CaptionText", 1, 300, 200, 0, nullptr);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "请确认");
+    EXPECT_NE(texts[1].find("确定"), std::string::npos);
+    EXPECT_GT(texts[1].find("确定"), 0u); // centred by blanks
+    EXPECT_NE(texts[2].find("取消"), std::string::npos);
+    for (const std::string &t : texts)
+        EXPECT_EQ(t.find("CaptionText"), std::string::npos);
+    EXPECT_EQ(okRect, CRect(0, 164, 150, 200));
+    EXPECT_EQ(cancelRect, CRect(151, 164, 300, 200));
+}
+
+TEST(MessageBox, DisablesTheListedWindowsAndRestoresOnlyThoseEnabledBefore)
+{
+    CWnd first, second;
+    ASSERT_TRUE(first.CreateWnd(nullptr, CRect(0, 0, 10, 10), 0, WS_POPUP));
+    ASSERT_TRUE(second.CreateWnd(nullptr, CRect(0, 0, 10, 10), 0, WS_POPUP));
+    second.EnableWindow(FALSE);
+    std::vector<HWND> windows = {first.GetSafeHwnd(), second.GetSafeHwnd()};
+    BOOL bFirstDuring = TRUE;
+    RunSoon([&] {
+        bFirstDuring = first.IsWindowEnabled();
+        ClickWindow(*BoxChild(3), CPoint(1, 1));
+    });
+    EXPECT_EQ(VeskMessageBox("?", "询问", 1, 0, &windows), IDCANCEL);
+    EXPECT_FALSE(bFirstDuring);
+    EXPECT_TRUE(first.IsWindowEnabled());
+    EXPECT_FALSE(second.IsWindowEnabled());
+}
+
+TEST(MessageBox, EscapeAndReturnDoNotCloseIt)
+{
+    bool bStillOpen = false;
+    RunSoon([&] {
+        QWidget *w = ActiveBox()->GetWidget();
+        for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+            QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(w, &e);
+        }
+        w->close(); // the window system's close too
+        PumpEvents(10);
+        bStillOpen = ActiveBox() != nullptr;
+        ClickWindow(*BoxChild(2), CPoint(1, 1));
+    });
+    EXPECT_EQ(VeskMessageBox("x", "提示", 0, 0, nullptr), IDOK);
+    EXPECT_TRUE(bStillOpen);
+}
+
+TEST(MessageBox, NextAnswerHookAnswersWithoutShowing)
+{
+    VeskMessageBox_SetNextAnswer(IDCANCEL);
+    VeskMessageBox_SetNextAnswer(IDOK);
+    EXPECT_EQ(VeskMessageBox("first", "询问", 1, 0, nullptr), IDCANCEL);
+    EXPECT_EQ(VeskMessageBox("second", "询问", 1, 0, nullptr), IDOK);
+    EXPECT_EQ(VeskMessageBox_LastText(), "second");
+    EXPECT_FALSE(VeskMessageBox_TakeNextAnswer().has_value());
+}
+
+// An owner that records posted menu choices.
+class MenuOwner : public CVeskDialog {
+public:
+    std::vector<std::pair<int, long>> chosen;
+
+protected:
+    void OnMenuItemClicked(int item, long data) override { chosen.emplace_back(item, data); }
+};
+
+CVeskMenuItemArray Items(std::initializer_list<const char *> texts)
+{
+    CVeskMenuItemArray items;
+    for (const char *t : texts) {
+        _VeskMenuItem item;
+        std::strncpy(item.szMenuText, t, sizeof item.szMenuText - 1);
+        items.push_back(item);
+    }
+    return items;
+}
+
+class PopMenu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner.PreSetSize(0, 0, 600, 400);
+        ASSERT_TRUE(owner.Create(nullptr));
+        QCursor::setPos(300, 200);
+    }
+    MenuOwner owner;
+};
+
+TEST_F(PopMenu, ChoosingAnEntryPostsItsPositionAfterTheMenuClosed)
+{
+    CVeskMenuItemArray items = Items({"打开", "删除项目", "关闭"});
+    CRect rc;
+    int nMeasured = 0;
+    RunSoon([&] {
+        ActiveBox()->GetWindowRect(&rc);
+        nMeasured = VeskUI_MeasureString(ActiveBox()->GetChild(0)->GetSafeHwnd(), "删除项目");
+        ClickWindow(*BoxChild(2), CPoint(4, 4));
+    });
+    CPoint at(50, 60);
+    EXPECT_EQ(VeskUI_PopMenu(&owner, 7, items, 0x1234, 0, -1, &at, 18, 0), 1);
+    EXPECT_TRUE(owner.chosen.empty()); // posted: not handled yet
+    PumpEvents();
+    ASSERT_EQ(owner.chosen.size(), 1u);
+    EXPECT_EQ(owner.chosen[0].first, (7 << 16) | 2);
+    EXPECT_EQ(owner.chosen[0].second, 0x1234);
+    EXPECT_EQ(rc.Height(), 80); // 24 x 3 + 8
+    EXPECT_EQ(rc.Width(), nMeasured + 20);
+    EXPECT_EQ(rc.left, 50);
+    EXPECT_EQ(rc.top, 60);
+}
+
+TEST_F(PopMenu, ADisabledEntryIsShownButNotChosen)
+{
+    CVeskMenuItemArray items = Items({"a", "b"});
+    items[0].bDisabled = 1;
+    std::string shown;
+    bool bStillOpen = false;
+    RunSoon([&] {
+        shown = BoxChild(1)->GetWindowText();
+        ClickWindow(*BoxChild(1), CPoint(4, 4));
+        PumpEvents(10);
+        bStillOpen = ActiveBox() != nullptr;
+        ClickWindow(*BoxChild(2), CPoint(4, 4));
+    });
+    VeskUI_PopMenu(&owner, 1, items, 0, 0, 100, nullptr, 18, 0);
+    PumpEvents();
+    EXPECT_EQ(shown, "a");
+    EXPECT_TRUE(bStillOpen);
+    ASSERT_EQ(owner.chosen.size(), 1u);
+    EXPECT_EQ(owner.chosen[0].first, (1 << 16) | 2);
+}
+
+TEST_F(PopMenu, LeavingTheMenuClosesItWithoutAChoice)
+{
+    CVeskMenuItemArray items = Items({"a", "b", "c"});
+    bool bOpenWhilePointerStill = false;
+    RunSoon([&] {
+        CVeskDialog *menu = ActiveBox();
+        menu->SendMessage(WM_SYSTIMER); // the pointer has not moved: stays
+        bOpenWhilePointerStill = ActiveBox() == menu;
+        QCursor::setPos(5, 5);
+        menu->SendMessage(WM_SYSTIMER);
+    });
+    VeskUI_PopMenu(&owner, 1, items, 0, 0, -1, nullptr, 18, 0);
+    PumpEvents();
+    EXPECT_TRUE(bOpenWhilePointerStill);
+    EXPECT_TRUE(owner.chosen.empty());
+}
+
+TEST_F(PopMenu, AnInfoBoxHasNoEntryToChoose)
+{
+    CVeskMenuItemArray items = Items({"version 1", "device 2"});
+    RunSoon([&] {
+        ClickWindow(*BoxChild(1), CPoint(4, 4));
+        PumpEvents(10);
+        QCursor::setPos(0, 0);
+    });
+    VeskUI_PopInfoBox(&owner, 3, items, 0, 0, -1); // closes by the pointer leaving
+    PumpEvents();
+    EXPECT_TRUE(owner.chosen.empty());
+}
+
+TEST_F(PopMenu, AnEmptyMenuIsEightPixelsHigh)
+{
+    CVeskMenuItemArray items;
+    CRect rc;
+    RunSoon([&] {
+        ActiveBox()->GetWindowRect(&rc);
+        ActiveBox()->EndDialog(IDCANCEL);
+    });
+    VeskUI_PopMenu(&owner, 1, items, 0, 0, -1, nullptr, 18, 0);
+    EXPECT_EQ(rc.Height(), 8);
+}
+
+} // namespace
