@@ -1,7 +1,7 @@
 // vesk-gallery: shows the controls of VeskControls in a few states, page by
 // page, and can save a picture of a page for review.
 //
-//   vesk-gallery [--page layout|lists] [--save out.png] [--size WxH]
+//   vesk-gallery [--page layout|lists|controls|popups] [--save out.png] [--size WxH]
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
@@ -46,12 +46,22 @@ const std::map<std::string, PageMaker> &Pages()
     static const std::map<std::string, PageMaker> pages = {
         {"layout", MakeLayoutPage},
         {"lists", MakeListsPage},
+        {"controls", MakeControlsPage},
+        {"popups", MakePopupsPage},
     };
     return pages;
 }
 
-int SavePage(CGalleryPage &page, const std::string &strPath)
+int SavePage(const std::string &strName, CGalleryPage &page, const std::string &strPath)
 {
+    if (strName == "popups") {
+        if (!CapturePopups(page, strPath)) {
+            std::fprintf(stderr, "vesk-gallery: cannot write %s\n", strPath.c_str());
+            return 1;
+        }
+        std::printf("%s\n", strPath.c_str());
+        return 0;
+    }
     CVeskAppContext::ProcessMessages(100);
     const QImage img = page.GetWidget()->grab().toImage();
     if (!img.save(QString::fromStdString(strPath))) {
@@ -68,7 +78,7 @@ int main(int argc, char **argv)
 {
     Options opt;
     if (!ParseOptions(argc, argv, opt)) {
-        std::fprintf(stderr, "usage: vesk-gallery [--page layout|lists] [--save out.png] [--size WxH]\n");
+        std::fprintf(stderr, "usage: vesk-gallery [--page layout|lists|controls|popups] [--save out.png] [--size WxH]\n");
         return 2;
     }
     CVeskAppContext app(argc, argv);
@@ -81,7 +91,7 @@ int main(int argc, char **argv)
     if (!page || !page->GetWidget())
         return 1;
     if (!opt.strSave.empty())
-        return SavePage(*page, opt.strSave);
+        return SavePage(opt.strPage, *page, opt.strSave);
     QApplication::setQuitOnLastWindowClosed(true);
     return QApplication::exec();
 }

@@ -32,7 +32,15 @@ private:
 const std::string &GalleryScratchDir();
 // The runtime "ico" folder beside the program, where the screens' pictures lie.
 std::string GalleryIcoPath(const char *pszName);
+// A picture from the runtime "ico" folder, or a plain disc of the given
+// colour when the pictures were not built.
+std::string GalleryPicture(const char *pszName, unsigned rgbFallback, int nSize = 48);
 
 // Page builders: each creates and shows its page at the given size.
 std::unique_ptr<CGalleryPage> MakeLayoutPage(int cx, int cy);
 std::unique_ptr<CGalleryPage> MakeListsPage(int cx, int cy);
+std::unique_ptr<CGalleryPage> MakeControlsPage(int cx, int cy);
+std::unique_ptr<CGalleryPage> MakePopupsPage(int cx, int cy);
+// The popups page is only complete after its message box and menu were
+// shown; this runs them and returns the composed picture's path.
+bool CapturePopups(CGalleryPage &page, const std::string &strPath);

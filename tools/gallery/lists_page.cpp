@@ -1,7 +1,6 @@
 // The thumbnail grid as the project manager shows it (pictures, a missing
 // picture shown as the default, overlay badges, check marks, labels) and
 // the owner-drawn list (icons, a disabled row, the selected row).
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
@@ -12,26 +11,6 @@
 #include "lists/list_ctrl.h"
 
 namespace {
-
-// A picture from the runtime "ico" folder, or a plain stand-in when the
-// pictures were not built.
-std::string Picture(const char *pszName, QColor fallback, int size = 48)
-{
-    const std::string strIco = GalleryIcoPath(pszName);
-    if (QFile::exists(QString::fromStdString(strIco)))
-        return strIco;
-    QImage img(size, size, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(fallback);
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(2, 2, size - 4, size - 4);
-    p.end();
-    const std::string strPath = GalleryScratchDir() + "/" + pszName;
-    img.save(QString::fromStdString(strPath));
-    return strPath;
-}
 
 std::string Panorama(int i)
 {
@@ -52,10 +31,10 @@ std::string Panorama(int i)
 
 void FillGrid(CVeskListCtrl &grid)
 {
-    grid.SetItemDefaultImage(Picture("default.png", QColor(90, 90, 110), 240).c_str());
-    grid.SetItemCheckedImage(Picture("checked2.png", QColor(40, 200, 90)).c_str());
-    grid.SetItemOverlappedImage({Picture("upload.png", QColor(40, 140, 240)),
-                                 Picture("upload_err.png", QColor(230, 60, 40)), Picture("scene.png", QColor(240, 200, 40))});
+    grid.SetItemDefaultImage(GalleryPicture("default.png", 0x5A5A6E, 240).c_str());
+    grid.SetItemCheckedImage(GalleryPicture("checked2.png", 0x28C85A).c_str());
+    grid.SetItemOverlappedImage({GalleryPicture("upload.png", 0x288CF0),
+                                 GalleryPicture("upload_err.png", 0xE63C28), GalleryPicture("scene.png", 0xF0C828)});
     grid.SetLayoutSize(240, 180, 12);
     struct Cell {
         const char *pszText;
@@ -82,8 +61,8 @@ void FillGrid(CVeskListCtrl &grid)
 
 void FillList(CVeskList &list, CVeskImageList &images)
 {
-    images.Add(Picture("dev.png", QColor(40, 140, 240)).c_str());
-    images.Add(Picture("setting.png", QColor(240, 200, 40)).c_str());
+    images.Add(GalleryPicture("dev.png", 0x288CF0).c_str());
+    images.Add(GalleryPicture("setting.png", 0xF0C828).c_str());
     list.SetDefaultColor(RGB(255, 255, 255), RGB(40, 40, 40), 0x808080, RGB(90, 90, 90));
     list.SetImageList(&images);
     list.AddString("设备 192.168.0.118", 0);
