@@ -1,24 +1,24 @@
 // Speed of the layout widget's paint (goal: one frame, under 16 ms, for 500
 // linked nodes and 100 marks over a 1536 x 776 plan) and of building the
 // project grid's 200 thumbnails of 240 x 180 from JPEG files.
-#include <benchmark/benchmark.h>
-
-#include <QDir>
-#include <algorithm>
-#include <cmath>
-#include <QImage>
-#include <QPainter>
-#include <QTemporaryDir>
-#include <QWidget>
-#include <cstdio>
-#include <cstdlib>
-#include <random>
-
 #include "layout/layout.h"
 #include "lists/list_ctrl.h"
 #include "window/app_context.h"
 
-namespace {
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace
+{
 
 constexpr int PLAN_W = 1536;
 constexpr int PLAN_H = 776;

@@ -2,14 +2,6 @@
 // built from a control table: the framework creates them from their kinds,
 // applies the record colours, and routes their notifications to the
 // dialog's handlers with the control id.
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QListWidget>
-#include <QMouseEvent>
-#include <string>
-#include <vector>
-
 #include "dialog/vesk_dialog.h"
 #include "layout/layout.h"
 #include "lists/list.h"
@@ -17,12 +9,21 @@
 #include "window/tick_count.h"
 #include "window_test_util.h"
 
-namespace {
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace
+{
 
 enum { IDX_LAYOUT, IDX_GRID, IDX_LIST };
 constexpr int LAYOUT_ID = 2001;
 
-class CPlanDialog : public CVeskDialog {
+class CPlanDialog : public CVeskDialog
+{
 public:
     std::vector<std::string> vCalls;
 
@@ -65,7 +66,8 @@ void SendMouse(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButton button, 
     QCoreApplication::sendEvent(w, &ev);
 }
 
-class LayoutDialogTest : public ::testing::Test {
+class LayoutDialogTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

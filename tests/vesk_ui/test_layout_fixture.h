@@ -2,14 +2,15 @@
 // mouse input synthesized as the window system would deliver it.
 #pragma once
 
-#include <QCoreApplication>
-#include <QMouseEvent>
-#include <QWidget>
-#include <vector>
-
 #include "layout/layout.h"
 #include "window/tick_count.h"
 #include "window_test_util.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <vector>
 
 struct LayoutNote {
     UINT msg = 0;
@@ -18,7 +19,8 @@ struct LayoutNote {
     bool operator==(const LayoutNote &) const = default;
 };
 
-class RecordingParent : public CWnd {
+class RecordingParent : public CWnd
+{
 public:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
@@ -29,7 +31,8 @@ public:
     std::vector<LayoutNote> vNotes;
 };
 
-class LayoutWidgetTest : public ::testing::Test {
+class LayoutWidgetTest : public ::testing::Test
+{
 protected:
     static constexpr int LAYOUT_ID = 1234;
 

@@ -1,14 +1,14 @@
 // Geometry of the layout widget: what the operator's finger hits and where
 // arrows and mark bars land, to the pixel.
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstring>
-
 #include "layout/layout_geometry.h"
 #include "layout/layout_model.h"
 
-namespace {
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace
+{
 
 _VeskLayoutItem ItemAt(int x, int y)
 {
@@ -114,10 +114,10 @@ TEST(LayoutLinkArrow, TipOnTheMidpointPointingAtTheTarget)
         const VeskLayoutArrow arrow = LayoutLinkArrow(c.from, c.to);
         const VeskLayoutPoint mid{(c.from.x + c.to.x) / 2, (c.from.y + c.to.y) / 2};
         EXPECT_EQ(arrow.pts[0], mid);
-        EXPECT_EQ(arrow.pts[1], c.corner1) << c.corner1.x << "," << c.corner1.y << " got " << arrow.pts[1].x << ","
-                                           << arrow.pts[1].y;
-        EXPECT_EQ(arrow.pts[2], c.corner2) << c.corner2.x << "," << c.corner2.y << " got " << arrow.pts[2].x << ","
-                                           << arrow.pts[2].y;
+        EXPECT_EQ(arrow.pts[1], c.corner1)
+            << c.corner1.x << "," << c.corner1.y << " got " << arrow.pts[1].x << "," << arrow.pts[1].y;
+        EXPECT_EQ(arrow.pts[2], c.corner2)
+            << c.corner2.x << "," << c.corner2.y << " got " << arrow.pts[2].x << "," << arrow.pts[2].y;
     }
 }
 
@@ -170,7 +170,8 @@ TEST(LayoutLabelOrigin, ShortLabelsStartFurtherIn)
     EXPECT_EQ(LayoutLabelOrigin({100, 100}, 3), (VeskLayoutPoint{80, 85}));
 }
 
-class LayoutModelTest : public ::testing::Test {
+class LayoutModelTest : public ::testing::Test
+{
 protected:
     void AddItems(int n)
     {

@@ -1,13 +1,13 @@
 // Touch gestures on the layout widget: click, hold (decided at release by
 // duration), drag (any move of the release point), right click, mark editing
 // and the click flash, driven by synthesized mouse events and the test clock.
-#include <gtest/gtest.h>
-
-#include <QCursor>
-
 #include "test_layout_fixture.h"
 
-namespace {
+#include <QCursor>
+#include <gtest/gtest.h>
+
+namespace
+{
 
 struct GestureCase {
     const char *name;

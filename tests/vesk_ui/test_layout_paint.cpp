@@ -1,21 +1,20 @@
 // What the layout widget shows, checked on the pixels of grab(): disc
 // gradients, alert half, type quarter, labels, link arrows, marks and bars,
 // the pan offset and the background picture.
-#include <gtest/gtest.h>
+#include "layout/layout_painter.h"
+#include "layout/layout_sprites.h"
+#include "temp_dir.h"
+#include "test_layout_fixture.h"
 
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
-#include "layout/layout_painter.h"
-#include "layout/layout_sprites.h"
-
-#include "temp_dir.h"
-#include "test_layout_fixture.h"
-
-namespace {
+namespace
+{
 
 struct Rgb {
     int r, g, b;
@@ -55,8 +54,8 @@ const Rgb OUTER_TOP{0x80, 0x5A, 0x00};
 const Rgb INNER_BOTTOM{0x80, 0x80, 0x00};
 
 // Pixels inside the 2.625-pixel ring of a disc centred on (100, 100), by direction.
-constexpr int RING_DOWN_X = 100, RING_DOWN_Y = 119;    // lower half
-constexpr int RING_UPLEFT_X = 81, RING_UPLEFT_Y = 93;  // upper-left quarter, 20 degrees above the left
+constexpr int RING_DOWN_X = 100, RING_DOWN_Y = 119;   // lower half
+constexpr int RING_UPLEFT_X = 81, RING_UPLEFT_Y = 93; // upper-left quarter, 20 degrees above the left
 constexpr int RING_UPRIGHT_X = 118, RING_UPRIGHT_Y = 93;
 
 } // namespace
@@ -108,7 +107,8 @@ TEST_F(LayoutWidgetTest, InnerDiscGradientRunsFromTheMainColourToOlive)
     EXPECT_TRUE(Near(At(img, 100, 123), BLACK)) << "outside the disc";
 }
 
-namespace {
+namespace
+{
 
 // Leftmost column, from x0 on, that has a light-grey label pixel in rows y0..y1.
 int LeftmostLabelColumn(const QImage &img, int x0, int x1, int y0, int y1)
@@ -312,8 +312,8 @@ TEST(LayoutSprites, CachedDiscsAndLabelsMatchDirectDrawing)
     for (int y = 0; y < direct.height(); ++y)
         for (int x = 0; x < direct.width(); ++x) {
             const QRgb a = direct.pixel(x, y), b = cached.pixel(x, y);
-            nWorst = std::max({nWorst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                               std::abs(qBlue(a) - qBlue(b))});
+            nWorst = std::max(
+                {nWorst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
         }
     EXPECT_LE(nWorst, 3);
 }

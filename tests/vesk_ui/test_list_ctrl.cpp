@@ -1,13 +1,6 @@
 // The thumbnail grid and the owner-drawn list as real windows: cells in
 // order with their pictures and labels, check state, click notifications,
 // row heights, colours and moves.
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QListWidget>
-#include <QMouseEvent>
-#include <cstdio>
-
 #include "lists/image_list.h"
 #include "lists/list.h"
 #include "lists/list_ctrl.h"
@@ -15,7 +8,14 @@
 #include "temp_dir.h"
 #include "window_test_util.h"
 
-namespace {
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace
+{
 
 struct Note {
     UINT msg;
@@ -24,7 +24,8 @@ struct Note {
     bool operator==(const Note &) const = default;
 };
 
-class RecordingParent : public CWnd {
+class RecordingParent : public CWnd
+{
 public:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
@@ -37,11 +38,9 @@ public:
 
 void ClickAt(QWidget *w, QPoint p)
 {
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &release);
 }
 
@@ -55,7 +54,8 @@ QImage Solid(int w, int h, QRgb c)
 constexpr int GRID_ID = 1010;
 constexpr int LIST_ID = 1011;
 
-class ListCtrlTest : public ::testing::Test {
+class ListCtrlTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -167,9 +167,11 @@ TEST_F(ListCtrlTest, TheBackColourFillsTheGrid)
     EXPECT_EQ(PixelColor(img, 990, 690), 0x500000u);
 }
 
-namespace {
+namespace
+{
 
-class ListBoxTest : public ::testing::Test {
+class ListBoxTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -1,14 +1,14 @@
 // Pictures of thumbnail grid cells: stretched picture or default picture,
 // overlay badges along the top, check mark in the lower right corner.
-#include <gtest/gtest.h>
-
-#include <QImage>
-#include <cstdio>
-
 #include "lists/thumbnail_cell.h"
 #include "temp_dir.h"
 
-namespace {
+#include <QImage>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace
+{
 
 QImage Solid(int w, int h, QRgb c)
 {
@@ -24,7 +24,8 @@ const QRgb GREY = qRgb(90, 90, 90);
 const QRgb MAGENTA = qRgb(255, 0, 255);
 const QRgb WHITE = qRgb(255, 255, 255);
 
-class ThumbnailCellTest : public ::testing::Test {
+class ThumbnailCellTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -11,10 +11,11 @@
 #include "controls/vesk_switch.h"
 #include "gallery_page.h"
 
-namespace {
+namespace
+{
 
-_VeskCtrl Rec(int nKind, int x, int y, int cx, int cy, COLORREF crBack = VESK_TRANSPARENT,
-              COLORREF crText = 0xFFFFFF, int nFontSize = -1)
+_VeskCtrl Rec(int nKind, int x, int y, int cx, int cy, COLORREF crBack = VESK_TRANSPARENT, COLORREF crText = 0xFFFFFF,
+              int nFontSize = -1)
 {
     _VeskCtrl r;
     r.nKind = nKind;
@@ -28,23 +29,24 @@ _VeskCtrl Rec(int nKind, int x, int y, int cx, int cy, COLORREF crBack = VESK_TR
     return r;
 }
 
-class CControlsPage : public CGalleryPage {
+class CControlsPage : public CGalleryPage
+{
 protected:
     BOOL OnPreInitCtrls(CVeskCtrlArray &t) override
     {
-        t.push_back(Rec(CTRLKIND_STATIC, 40, 30, 260, 40, VESK_TRANSPARENT, 0xFFFFFF, 28));     // 0
-        t.push_back(Rec(CTRLKIND_STATIC, 320, 30, 260, 40, 0x804000, 0x00FFFF, 24));            // 1
-        t.push_back(Rec(CTRLKIND_SWITCH, 40, 100, 120, 60));                                    // 2
-        t.push_back(Rec(CTRLKIND_SWITCH, 180, 100, 120, 60));                                   // 3
-        t.push_back(Rec(CTRLKIND_IMAGE, 320, 100, 100, 100, 0x303030));                         // 4
-        t.push_back(Rec(CTRLKIND_IMAGE, 440, 100, 100, 100, 0x303030));                         // 5
-        t.push_back(Rec(CTRLKIND_MULTIIMAGE, 560, 100, 180, 120, 0x303030));                    // 6
-        t.push_back(Rec(CTRLKIND_PIEBAR, 40, 240, 160, 160, VESK_TRANSPARENT));                 // 7
-        t.push_back(Rec(CTRLKIND_PIEBAR, 220, 240, 160, 160, VESK_TRANSPARENT));                // 8
-        t.push_back(Rec(CTRLKIND_PROGRESS, 420, 260, 400, 24, 0x404040, 0x00C000));             // 9
-        t.push_back(Rec(CTRLKIND_PROGRESS, 420, 310, 400, 24, 0x404040, 0x0080FF));             // 10
-        t.push_back(Rec(CTRLKIND_EDIT, 40, 440, 360, 40, 0xFFFFFF, 0x000000, 24));              // 11
-        t.push_back(Rec(CTRLKIND_EDIT_MULTILINE, 420, 440, 400, 120, 0x202020, 0xFFFFFF, 20));  // 12
+        t.push_back(Rec(CTRLKIND_STATIC, 40, 30, 260, 40, VESK_TRANSPARENT, 0xFFFFFF, 28));    // 0
+        t.push_back(Rec(CTRLKIND_STATIC, 320, 30, 260, 40, 0x804000, 0x00FFFF, 24));           // 1
+        t.push_back(Rec(CTRLKIND_SWITCH, 40, 100, 120, 60));                                   // 2
+        t.push_back(Rec(CTRLKIND_SWITCH, 180, 100, 120, 60));                                  // 3
+        t.push_back(Rec(CTRLKIND_IMAGE, 320, 100, 100, 100, 0x303030));                        // 4
+        t.push_back(Rec(CTRLKIND_IMAGE, 440, 100, 100, 100, 0x303030));                        // 5
+        t.push_back(Rec(CTRLKIND_MULTIIMAGE, 560, 100, 180, 120, 0x303030));                   // 6
+        t.push_back(Rec(CTRLKIND_PIEBAR, 40, 240, 160, 160, VESK_TRANSPARENT));                // 7
+        t.push_back(Rec(CTRLKIND_PIEBAR, 220, 240, 160, 160, VESK_TRANSPARENT));               // 8
+        t.push_back(Rec(CTRLKIND_PROGRESS, 420, 260, 400, 24, 0x404040, 0x00C000));            // 9
+        t.push_back(Rec(CTRLKIND_PROGRESS, 420, 310, 400, 24, 0x404040, 0x0080FF));            // 10
+        t.push_back(Rec(CTRLKIND_EDIT, 40, 440, 360, 40, 0xFFFFFF, 0x000000, 24));             // 11
+        t.push_back(Rec(CTRLKIND_EDIT_MULTILINE, 420, 440, 400, 120, 0x202020, 0xFFFFFF, 20)); // 12
         return TRUE;
     }
 
@@ -76,11 +78,7 @@ protected:
     }
 
 private:
-    template <typename T>
-    T *Child(int index)
-    {
-        return static_cast<T *>(GetChild(index));
-    }
+    template <typename T> T *Child(int index) { return static_cast<T *>(GetChild(index)); }
     void Pie(int index, const char *pszText, float fValue)
     {
         CVeskPieBar *pPie = Child<CVeskPieBar>(index);

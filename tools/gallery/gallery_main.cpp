@@ -2,6 +2,9 @@
 // page, and can save a picture of a page for review.
 //
 //   vesk-gallery [--page layout|lists|controls|popups] [--save out.png] [--size WxH]
+#include "gallery_page.h"
+#include "window/app_context.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
@@ -11,10 +14,8 @@
 #include <map>
 #include <string>
 
-#include "gallery_page.h"
-#include "window/app_context.h"
-
-namespace {
+namespace
+{
 
 struct Options {
     std::string strPage = "layout";
@@ -78,7 +79,8 @@ int main(int argc, char **argv)
 {
     Options opt;
     if (!ParseOptions(argc, argv, opt)) {
-        std::fprintf(stderr, "usage: vesk-gallery [--page layout|lists|controls|popups] [--save out.png] [--size WxH]\n");
+        std::fprintf(stderr,
+                     "usage: vesk-gallery [--page layout|lists|controls|popups] [--save out.png] [--size WxH]\n");
         return 2;
     }
     CVeskAppContext app(argc, argv);

@@ -3,21 +3,21 @@
 // table does not know directly and keep them here.
 #pragma once
 
+#include "dialog/vesk_dialog.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "dialog/vesk_dialog.h"
-
-class CGalleryPage : public CVeskDialog {
+class CGalleryPage : public CVeskDialog
+{
 public:
     CGalleryPage() = default;
     ~CGalleryPage() override;
 
     // Keeps a control or resource alive as long as the page; the last kept
     // goes first.
-    template <typename T>
-    T *Own(std::unique_ptr<T> thing)
+    template <typename T> T *Own(std::unique_ptr<T> thing)
     {
         T *p = thing.get();
         m_vOwned.push_back(std::shared_ptr<T>(std::move(thing)));

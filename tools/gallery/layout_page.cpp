@@ -2,14 +2,15 @@
 // scan nodes of each type and colour, alert halves, linked nodes with their
 // arrows, and wall marks of the three kinds (horizontal, vertical, slanted
 // and steep) with their bars and end dots.
+#include "gallery_page.h"
+#include "layout/layout.h"
+
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
 
-#include "gallery_page.h"
-#include "layout/layout.h"
-
-namespace {
+namespace
+{
 
 std::string MakeFloorPlan(int cx, int cy)
 {
@@ -17,8 +18,8 @@ std::string MakeFloorPlan(int cx, int cy)
     img.fill(QColor(18, 18, 22));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRect rooms[] = {{60, 60, 420, 300}, {480, 60, 360, 300}, {60, 360, 300, 300}, {360, 360, 480, 300},
-                           {840, 60, 360, 600}};
+    const QRect rooms[] = {
+        {60, 60, 420, 300}, {480, 60, 360, 300}, {60, 360, 300, 300}, {360, 360, 480, 300}, {840, 60, 360, 600}};
     for (const QRect &r : rooms) {
         p.fillRect(r, QColor(70, 74, 82));
         p.setPen(QPen(QColor(150, 150, 160), 4));
@@ -56,10 +57,10 @@ struct Mark {
 };
 
 const Mark MARKS[] = {
-    {1, 120, 60, 260, 60},   // door in a horizontal wall
-    {2, 480, 140, 480, 300}, // window in a vertical wall
+    {1, 120, 60, 260, 60},    // door in a horizontal wall
+    {2, 480, 140, 480, 300},  // window in a vertical wall
     {3, 900, 660, 1140, 620}, // mirror, slanted
-    {1, 360, 380, 380, 600}, // steep
+    {1, 360, 380, 380, 600},  // steep
 };
 
 } // namespace

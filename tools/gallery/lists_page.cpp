@@ -1,16 +1,17 @@
 // The thumbnail grid as the project manager shows it (pictures, a missing
 // picture shown as the default, overlay badges, check marks, labels) and
 // the owner-drawn list (icons, a disabled row, the selected row).
-#include <QImage>
-#include <QPainter>
-#include <cstdio>
-
 #include "gallery_page.h"
 #include "lists/image_list.h"
 #include "lists/list.h"
 #include "lists/list_ctrl.h"
 
-namespace {
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+
+namespace
+{
 
 std::string Panorama(int i)
 {
@@ -33,16 +34,16 @@ void FillGrid(CVeskListCtrl &grid)
 {
     grid.SetItemDefaultImage(GalleryPicture("default.png", 0x5A5A6E, 240).c_str());
     grid.SetItemCheckedImage(GalleryPicture("checked2.png", 0x28C85A).c_str());
-    grid.SetItemOverlappedImage({GalleryPicture("upload.png", 0x288CF0),
-                                 GalleryPicture("upload_err.png", 0xE63C28), GalleryPicture("scene.png", 0xF0C828)});
+    grid.SetItemOverlappedImage({GalleryPicture("upload.png", 0x288CF0), GalleryPicture("upload_err.png", 0xE63C28),
+                                 GalleryPicture("scene.png", 0xF0C828)});
     grid.SetLayoutSize(240, 180, 12);
     struct Cell {
         const char *pszText;
         DWORD dwFlags, dwOverlays;
         bool bPicture;
-    } cells[] = {{"创建新模型", 0, 0, false},          {"office-2f", 0x1, 0x1, true},
-                 {"warehouse", 0x3, 0x5, true},       {"missing picture", 0x3, 0x2, false},
-                 {"lobby", 0x0, 0x7, true},           {"stairs (checked)", 0x2, 0, true}};
+    } cells[] = {{"创建新模型", 0, 0, false},   {"office-2f", 0x1, 0x1, true},
+                 {"warehouse", 0x3, 0x5, true}, {"missing picture", 0x3, 0x2, false},
+                 {"lobby", 0x0, 0x7, true},     {"stairs (checked)", 0x2, 0, true}};
     std::vector<_VeskListCtrlItem> vItems;
     int i = 0;
     for (const Cell &c : cells) {

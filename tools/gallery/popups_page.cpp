@@ -1,12 +1,6 @@
 // The message box and a pop-up menu over a screen, composed into one
 // picture: both are modal, so each is captured from inside its own run and
 // then closed.
-#include <QImage>
-#include <QPainter>
-#include <QTimer>
-#include <QWidget>
-#include <cstdio>
-
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_pop_menu.h"
 #include "controls/vesk_static.h"
@@ -14,9 +8,17 @@
 #include "window/app_context.h"
 #include "window/dialog.h"
 
-namespace {
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
 
-class CPopupsPage : public CGalleryPage {
+namespace
+{
+
+class CPopupsPage : public CGalleryPage
+{
 protected:
     BOOL OnPreInitCtrls(CVeskCtrlArray &t) override
     {

@@ -1,17 +1,18 @@
 #include "layout/layout.h"
 
-#include <QCursor>
-#include <QImage>
-#include <QPainter>
-#include <QWidget>
-
 #include "layout/layout_overlap.h"
 #include "layout/layout_painter.h"
 #include "layout/layout_sprites.h"
 #include "window/qt_bridge.h"
 #include "window/tick_count.h"
 
-namespace {
+#include <QCursor>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+namespace
+{
 
 // Where the overlapped picture is drawn, from the client origin.
 constexpr int OVERLAP_X = 200;
@@ -32,7 +33,9 @@ struct CVeskLayout::Pictures {
     CVeskLayoutSprites sprites;
 };
 
-CVeskLayout::CVeskLayout() : m_pPictures(std::make_unique<Pictures>()) {}
+CVeskLayout::CVeskLayout() : m_pPictures(std::make_unique<Pictures>())
+{
+}
 
 CVeskLayout::~CVeskLayout()
 {
@@ -115,8 +118,8 @@ void CVeskLayout::OnPaint(QPainter &dc)
         }
         dc.drawImage(OVERLAP_X, OVERLAP_Y, pics.imgOverlapCopy);
     }
-    const VeskLayoutScene scene{Items(),         Marks(), Offset(), m_bDrawConnectionLine != FALSE, m_bDisplayMark != FALSE,
-                                &pics.sprites};
+    const VeskLayoutScene scene{
+        Items(), Marks(), Offset(), m_bDrawConnectionLine != FALSE, m_bDisplayMark != FALSE, &pics.sprites};
     PaintLayoutShapes(dc, scene);
 }
 

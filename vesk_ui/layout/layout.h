@@ -6,13 +6,14 @@
 // Marks are edited in the widget itself: grab an end, release it elsewhere.
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "layout/layout_model.h"
 #include "window/wnd.h"
 
-class CVeskLayout : public CWnd, public CVeskLayoutModel {
+#include <memory>
+#include <string>
+
+class CVeskLayout : public CWnd, public CVeskLayoutModel
+{
 public:
     CVeskLayout();
     ~CVeskLayout() override;

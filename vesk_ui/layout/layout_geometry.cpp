@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 long long DistSq(long long dx, long long dy)
 {

@@ -3,10 +3,10 @@
 // mouse code agree to the pixel.
 #pragma once
 
+#include "layout/layout_item.h"
+
 #include <string_view>
 #include <vector>
-
-#include "layout/layout_item.h"
 
 struct VeskLayoutPoint {
     int x = 0;

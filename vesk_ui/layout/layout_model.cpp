@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 using Records = std::vector<_VeskLayoutItem>;
 
@@ -57,8 +58,14 @@ int FirstByData(const Records &v, void *data)
 
 } // namespace
 
-int CVeskLayoutModel::AddItem(_VeskLayoutItem &item, void *data) { return Append(m_vItems, item, data); }
-BOOL CVeskLayoutModel::RemoveItem(int index) { return Remove(m_vItems, index); }
+int CVeskLayoutModel::AddItem(_VeskLayoutItem &item, void *data)
+{
+    return Append(m_vItems, item, data);
+}
+BOOL CVeskLayoutModel::RemoveItem(int index)
+{
+    return Remove(m_vItems, index);
+}
 
 void CVeskLayoutModel::RemoveAllItem()
 {
@@ -66,11 +73,26 @@ void CVeskLayoutModel::RemoveAllItem()
     m_nCurSel = -1;
 }
 
-int CVeskLayoutModel::GetItemCount() const { return static_cast<int>(m_vItems.size()); }
-void *CVeskLayoutModel::GetItemData(int index) const { return DataOf(m_vItems, index); }
-BOOL CVeskLayoutModel::GetItemInfo(int index, _VeskLayoutItem &out) const { return CopyOut(m_vItems, index, out); }
-BOOL CVeskLayoutModel::SetItemInfo(int index, _VeskLayoutItem &in) { return CopyIn(m_vItems, index, in); }
-DWORD CVeskLayoutModel::GetItemMask(int index) const { return Valid(m_vItems, index) ? m_vItems[index].dwMask : 0; }
+int CVeskLayoutModel::GetItemCount() const
+{
+    return static_cast<int>(m_vItems.size());
+}
+void *CVeskLayoutModel::GetItemData(int index) const
+{
+    return DataOf(m_vItems, index);
+}
+BOOL CVeskLayoutModel::GetItemInfo(int index, _VeskLayoutItem &out) const
+{
+    return CopyOut(m_vItems, index, out);
+}
+BOOL CVeskLayoutModel::SetItemInfo(int index, _VeskLayoutItem &in)
+{
+    return CopyIn(m_vItems, index, in);
+}
+DWORD CVeskLayoutModel::GetItemMask(int index) const
+{
+    return Valid(m_vItems, index) ? m_vItems[index].dwMask : 0;
+}
 
 void CVeskLayoutModel::SetItemMask(int index, DWORD mask)
 {
@@ -84,7 +106,10 @@ void CVeskLayoutModel::SetItemColor(int index, const COLORREF &color)
         m_vItems[index].crColor = color;
 }
 
-int CVeskLayoutModel::GetFirstItemByData(void *data) const { return FirstByData(m_vItems, data); }
+int CVeskLayoutModel::GetFirstItemByData(void *data) const
+{
+    return FirstByData(m_vItems, data);
+}
 
 int CVeskLayoutModel::FindItem(void *key, bool (*match)(void *itemData, void *key)) const
 {
@@ -107,9 +132,15 @@ void CVeskLayoutModel::SetCurSel(int index)
     m_nCurSel = index;
 }
 
-int CVeskLayoutModel::GetCurSel() const { return m_nCurSel; }
+int CVeskLayoutModel::GetCurSel() const
+{
+    return m_nCurSel;
+}
 
-int CVeskLayoutModel::AddMark(_VeskLayoutItem &item, void *data) { return Append(m_vMarks, item, data); }
+int CVeskLayoutModel::AddMark(_VeskLayoutItem &item, void *data)
+{
+    return Append(m_vMarks, item, data);
+}
 
 BOOL CVeskLayoutModel::RemoveMark(int index)
 {
@@ -119,12 +150,30 @@ BOOL CVeskLayoutModel::RemoveMark(int index)
     return FALSE;
 }
 
-void CVeskLayoutModel::RemoveAllMark() { m_vMarks.clear(); }
-int CVeskLayoutModel::GetMarkCount() const { return static_cast<int>(m_vMarks.size()); }
-void *CVeskLayoutModel::GetMarkData(int index) const { return DataOf(m_vMarks, index); }
-BOOL CVeskLayoutModel::GetMaskInfo(int index, _VeskLayoutItem &out) const { return CopyOut(m_vMarks, index, out); }
-BOOL CVeskLayoutModel::SetMaskInfo(int index, _VeskLayoutItem &in) { return CopyIn(m_vMarks, index, in); }
-DWORD CVeskLayoutModel::GetMarkMask(int index) const { return Valid(m_vMarks, index) ? m_vMarks[index].dwMask : 0; }
+void CVeskLayoutModel::RemoveAllMark()
+{
+    m_vMarks.clear();
+}
+int CVeskLayoutModel::GetMarkCount() const
+{
+    return static_cast<int>(m_vMarks.size());
+}
+void *CVeskLayoutModel::GetMarkData(int index) const
+{
+    return DataOf(m_vMarks, index);
+}
+BOOL CVeskLayoutModel::GetMaskInfo(int index, _VeskLayoutItem &out) const
+{
+    return CopyOut(m_vMarks, index, out);
+}
+BOOL CVeskLayoutModel::SetMaskInfo(int index, _VeskLayoutItem &in)
+{
+    return CopyIn(m_vMarks, index, in);
+}
+DWORD CVeskLayoutModel::GetMarkMask(int index) const
+{
+    return Valid(m_vMarks, index) ? m_vMarks[index].dwMask : 0;
+}
 
 void CVeskLayoutModel::SetMarkMask(int index, DWORD mask)
 {
@@ -138,7 +187,10 @@ void CVeskLayoutModel::SetMarkColor(int index, const COLORREF &color)
         m_vMarks[index].crColor = color;
 }
 
-int CVeskLayoutModel::GetFirstMarkByData(void *data) const { return FirstByData(m_vMarks, data); }
+int CVeskLayoutModel::GetFirstMarkByData(void *data) const
+{
+    return FirstByData(m_vMarks, data);
+}
 
 void CVeskLayoutModel::SetItemCoordinateOffset(int x, int y)
 {
@@ -152,7 +204,10 @@ void CVeskLayoutModel::GetItemCoordinateOffset(int &x, int &y) const
     y = m_nOffsetY;
 }
 
-int CVeskLayoutModel::TestSelectedItem(VeskLayoutPoint pt) const { return LayoutHitItem(m_vItems, Offset(), pt); }
+int CVeskLayoutModel::TestSelectedItem(VeskLayoutPoint pt) const
+{
+    return LayoutHitItem(m_vItems, Offset(), pt);
+}
 
 int CVeskLayoutModel::TestSelectedMark(VeskLayoutPoint pt, int &nEnd) const
 {

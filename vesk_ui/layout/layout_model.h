@@ -3,12 +3,13 @@
 // shifts the later ones down and renumbers no nLink, as the screens expect.
 #pragma once
 
-#include <vector>
-
 #include "layout/layout_geometry.h"
 #include "layout/layout_item.h"
 
-class CVeskLayoutModel {
+#include <vector>
+
+class CVeskLayoutModel
+{
 public:
     // Items.
     int AddItem(_VeskLayoutItem &item, void *data);

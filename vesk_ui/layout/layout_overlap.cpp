@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <numbers>
 
-namespace {
+namespace
+{
 
 constexpr int FIXED_ONE = 1 << 16;
 

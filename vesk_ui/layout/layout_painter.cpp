@@ -1,6 +1,7 @@
 #include "layout/layout_painter.h"
 
 #include "layout/layout_sprites.h"
+#include "window/qt_bridge.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -11,7 +12,8 @@
 #include <QTextLayout>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 const QColor OUTER_TOP(0x80, 0x5A, 0x00);
 const QColor INNER_BOTTOM(0x80, 0x80, 0x00);
@@ -98,7 +100,7 @@ QColor LayoutMarkColor(int nType)
 const QFont &LayoutLabelFont()
 {
     static const QFont font = [] {
-        QFont f(QStringLiteral("Noto Sans CJK SC"));
+        QFont f(QString::fromLatin1(VeskDefaultFontFamily()));
         f.setStyleHint(QFont::SansSerif);
         f.setPointSize(14);
         f.setWeight(QFont::Normal);

@@ -3,10 +3,10 @@
 // 2.625-pixel ring that shows the alert and type colours.
 #pragma once
 
-#include <vector>
-
 #include "layout/layout_geometry.h"
 #include "layout/layout_item.h"
+
+#include <vector>
 
 class CVeskLayoutSprites;
 class QColor;

@@ -1,11 +1,12 @@
 #include "layout/layout_sprites.h"
 
+#include "layout/layout_painter.h"
+
 #include <QPaintDevice>
 #include <QPainter>
 
-#include "layout/layout_painter.h"
-
-namespace {
+namespace
+{
 
 // The disc box plus a pixel for the anti-aliased edge.
 constexpr int DISC_HALF = LAYOUT_ITEM_RADIUS + 1;

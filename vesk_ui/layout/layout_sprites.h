@@ -4,17 +4,18 @@
 // once per text. 500 nodes then paint within a frame.
 #pragma once
 
+#include "layout/layout_geometry.h"
+#include "layout/layout_item.h"
+
 #include <QHash>
 #include <QImage>
 #include <QStaticText>
 #include <QString>
 
-#include "layout/layout_geometry.h"
-#include "layout/layout_item.h"
-
 class QPainter;
 
-class CVeskLayoutSprites {
+class CVeskLayoutSprites
+{
 public:
     void DrawItem(QPainter &painter, const _VeskLayoutItem &item, VeskLayoutPoint ptCentre);
 

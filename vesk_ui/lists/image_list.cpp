@@ -1,9 +1,9 @@
 #include "lists/image_list.h"
 
+#include "lists/thumbnail_cell.h"
+
 #include <QImage>
 #include <vector>
-
-#include "lists/thumbnail_cell.h"
 
 struct CVeskImageList::Impl {
     int cx = 0;

@@ -2,13 +2,14 @@
 // rows of CVeskList.
 #pragma once
 
-#include <memory>
-
 #include "window/win_types.h"
+
+#include <memory>
 
 class QImage;
 
-class CVeskImageList {
+class CVeskImageList
+{
 public:
     CVeskImageList(int cx, int cy);
     ~CVeskImageList();

@@ -1,14 +1,15 @@
 #include "lists/list.h"
 
+#include "lists/image_list.h"
+#include "window/qt_bridge.h"
+
 #include <QApplication>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "lists/image_list.h"
-#include "window/qt_bridge.h"
-
-namespace {
+namespace
+{
 
 enum RowRole { ROLE_DATA = Qt::UserRole, ROLE_DATA_PTR, ROLE_IMAGE, ROLE_FLAGS };
 constexpr DWORD ROW_DISABLED = 0x1;
@@ -45,7 +46,8 @@ struct CVeskList::View {
     }
 };
 
-namespace {
+namespace
+{
 
 // The icon of a disabled row: grey, keeping its transparency.
 QImage Greyed(const QImage &src)
@@ -61,7 +63,8 @@ QImage Greyed(const QImage &src)
     return img;
 }
 
-class RowDelegate : public QStyledItemDelegate {
+class RowDelegate : public QStyledItemDelegate
+{
 public:
     explicit RowDelegate(const CVeskList::View *pView, QObject *parent) : QStyledItemDelegate(parent), m_pView(pView) {}
 
@@ -69,7 +72,7 @@ public:
     {
         const int nWidth = std::max(1, option.rect.width() - m_pView->TextLeft(index));
         const QRect rcText = option.fontMetrics.boundingRect(QRect(0, 0, nWidth, 100000), Qt::TextWordWrap,
-                                                            index.data(Qt::DisplayRole).toString());
+                                                             index.data(Qt::DisplayRole).toString());
         int nHeight = rcText.height();
         if (const QImage *pIcon = m_pView->IconOf(index))
             nHeight = std::max(nHeight, pIcon->height() + 4);
@@ -103,7 +106,8 @@ private:
 };
 
 // Program changes of the selection do not notify; only the user's do.
-class ProgramSelect {
+class ProgramSelect
+{
 public:
     explicit ProgramSelect(bool &bFlag) : m_bFlag(bFlag), m_bOld(bFlag) { m_bFlag = true; }
     ~ProgramSelect() { m_bFlag = m_bOld; }
@@ -115,7 +119,9 @@ private:
 
 } // namespace
 
-CVeskList::CVeskList() : m_pView(std::make_unique<View>()) {}
+CVeskList::CVeskList() : m_pView(std::make_unique<View>())
+{
+}
 
 CVeskList::~CVeskList()
 {
@@ -139,8 +145,7 @@ void CVeskList::OnCreate()
             pParent->SendMessage(UM_LIST_CLICKED, static_cast<WPARAM>(GetDlgCtrlID()), static_cast<LPARAM>(row));
     });
     m_pView->pList = pList;
-    SetDefaultColor(m_pView->colors.crText, m_pView->colors.crBack, m_pView->colors.crSelected,
-                    m_pView->colors.crLine);
+    SetDefaultColor(m_pView->colors.crText, m_pView->colors.crBack, m_pView->colors.crSelected, m_pView->colors.crLine);
 }
 
 void CVeskList::OnSize(int cx, int cy)
@@ -258,10 +263,22 @@ BOOL CVeskList::Move(int from, int to, BOOL bSelect)
     return TRUE;
 }
 
-BOOL CVeskList::MoveUp(int index, BOOL bSelect) { return Move(index, index - 1, bSelect); }
-BOOL CVeskList::MoveDown(int index, BOOL bSelect) { return Move(index, index + 1, bSelect); }
-BOOL CVeskList::MoveTop(int index, BOOL bSelect) { return Move(index, 0, bSelect); }
-BOOL CVeskList::MoveBottom(int index, BOOL bSelect) { return Move(index, GetCount() - 1, bSelect); }
+BOOL CVeskList::MoveUp(int index, BOOL bSelect)
+{
+    return Move(index, index - 1, bSelect);
+}
+BOOL CVeskList::MoveDown(int index, BOOL bSelect)
+{
+    return Move(index, index + 1, bSelect);
+}
+BOOL CVeskList::MoveTop(int index, BOOL bSelect)
+{
+    return Move(index, 0, bSelect);
+}
+BOOL CVeskList::MoveBottom(int index, BOOL bSelect)
+{
+    return Move(index, GetCount() - 1, bSelect);
+}
 
 BOOL CVeskList::EnableItem(int index, BOOL bEnable, BOOL bRepaint)
 {

@@ -4,14 +4,15 @@
 // UM_LIST_CLICKED (control id, selected index) to the parent.
 #pragma once
 
+#include "window/wnd.h"
+
 #include <memory>
 #include <string>
 
-#include "window/wnd.h"
-
 class CVeskImageList;
 
-class CVeskList : public CWnd {
+class CVeskList : public CWnd
+{
 public:
     CVeskList();
     ~CVeskList() override;

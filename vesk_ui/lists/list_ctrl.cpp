@@ -1,17 +1,18 @@
 #include "lists/list_ctrl.h"
 
-#include <QListWidget>
-#include <QPixmap>
-
 #include "lists/thumbnail_cell.h"
 #include "window/qt_bridge.h"
+
+#include <QListWidget>
+#include <QPixmap>
 
 struct CVeskListCtrl::View {
     QListWidget *pList = nullptr; // child of our widget, deleted with it
     VeskThumbnailPictures pics;
 };
 
-namespace {
+namespace
+{
 
 QImage LoadPicture(const char *pszPath)
 {
@@ -20,7 +21,9 @@ QImage LoadPicture(const char *pszPath)
 
 } // namespace
 
-CVeskListCtrl::CVeskListCtrl() : m_pView(std::make_unique<View>()) {}
+CVeskListCtrl::CVeskListCtrl() : m_pView(std::make_unique<View>())
+{
+}
 
 CVeskListCtrl::~CVeskListCtrl()
 {

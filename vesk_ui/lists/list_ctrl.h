@@ -4,14 +4,15 @@
 // UM_LIST_CLICKED (control id, cell index) to the parent.
 #pragma once
 
+#include "lists/list_ctrl_item.h"
+#include "window/wnd.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "lists/list_ctrl_item.h"
-#include "window/wnd.h"
-
-class CVeskListCtrl : public CWnd {
+class CVeskListCtrl : public CWnd
+{
 public:
     CVeskListCtrl();
     ~CVeskListCtrl() override;

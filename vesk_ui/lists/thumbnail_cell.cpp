@@ -4,7 +4,8 @@
 #include <QPainter>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 QImage CellBase(const _VeskListCtrlItem &item, const VeskThumbnailPictures &pics, int cx, int cy)
 {

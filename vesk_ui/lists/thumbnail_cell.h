@@ -3,10 +3,10 @@
 // its overlay badges along the top and the check mark in the lower right.
 #pragma once
 
+#include "lists/list_ctrl_item.h"
+
 #include <QImage>
 #include <vector>
-
-#include "lists/list_ctrl_item.h"
 
 struct VeskThumbnailPictures {
     QImage imgDefault;
