@@ -13,6 +13,12 @@ CGalleryPage::~CGalleryPage()
         m_vOwned.pop_back();
 }
 
+void CGalleryPage::OnCancel()
+{
+    CVeskDialog::OnCancel();
+    QCoreApplication::quit();
+}
+
 const std::string &GalleryScratchDir()
 {
     static QTemporaryDir dir;

@@ -24,6 +24,10 @@ public:
         return p;
     }
 
+protected:
+    // Closing a page from the window system ends the gallery.
+    void OnCancel() override;
+
 private:
     std::vector<std::shared_ptr<void>> m_vOwned;
 };
