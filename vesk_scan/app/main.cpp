@@ -1,7 +1,8 @@
-#include "app/debug_trace.h"
+#include "app/operator_app.h"
 
-int main()
+int main(int argc, char **argv)
 {
-    DebugTraceFn(__func__, " into");
-    return 0;
+    CVeskOperatorApp app(argc, argv);
+    app.InitInstance();
+    return app.GetExitCode();
 }

@@ -29,7 +29,7 @@ BOOL CDialog::CreateDialogWindow(CWnd *pParent)
     m_pParentWnd = pParent;
     m_bEnded = FALSE;
     m_nModalResult = -1;
-    return CreateWnd(pParent, InitialRect(), 0, WS_POPUP);
+    return CreateWnd(pParent, InitialRect(), 0, m_dwDialogStyle);
 }
 
 BOOL CDialog::Create(CWnd *pParent)

@@ -33,6 +33,9 @@ protected:
     virtual CRect InitialRect() const { return CRect(0, 0, 0, 0); }
 
     CWnd *m_pParentWnd = nullptr;
+    // WS_POPUP: a top-level window owned by the parent; WS_CHILD: a child
+    // window inside the parent.
+    DWORD m_dwDialogStyle = WS_POPUP;
 
 private:
     BOOL CreateDialogWindow(CWnd *pParent);

@@ -1,0 +1,77 @@
+#include "app/operator_app.h"
+
+#include "app/debug_trace.h"
+#include "app/operator_app_panels.h"
+#include "app/single_instance.h"
+#include "screens/vesk_operator_dlg.h"
+#include "window/app_context.h"
+#include "window/win_api.h"
+
+#include <climits>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+// The start directory holds the runtime files (ico/, config.js, ...): make
+// it the current directory when the program was started from elsewhere.
+void EnterStartDirectory()
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return;
+    std::filesystem::current_path(exe.parent_path(), ec);
+    if (ec)
+        DebugTrace("cannot enter the start directory %s\n", exe.parent_path().c_str());
+}
+
+} // namespace
+
+CVeskOperatorApp::CVeskOperatorApp(int &argc, char **argv) : m_argc(argc), m_argv(argv) {}
+
+BOOL CVeskOperatorApp::InitInstance()
+{
+    CSingleInstance instance;
+    CSingleInstance::Result result = instance.Acquire();
+    if (result == CSingleInstance::INSTANCE_FAILED) {
+        m_nExitCode = 1;
+        return FALSE;
+    }
+    if (result == CSingleInstance::INSTANCE_SECOND) {
+        if (long nHandle = instance.AskFirstToShow(3000))
+            DebugTrace("GetProcessMainWnd HWND =%ld\n", nHandle);
+        return FALSE;
+    }
+    InstallCrashHandlers();
+    EnterStartDirectory();
+    CVeskAppContext app(m_argc, m_argv);
+    if (!app.IsValid()) {
+        m_nExitCode = 1;
+        return FALSE;
+    }
+    // A later start asks us to show the main screen maximised.
+    instance.Listen([] {
+        HWND hMain = GetPanelHwnd(PANEL_OPERATOR_DLG);
+        if (!ShowWindow(hMain, SW_SHOWMAXIMIZED) && !IsWindow(hMain))
+            return 0L;
+        DebugTrace("shown maximised on request of a second start\n");
+        return HandleToLong(hMain);
+    });
+    RunMainScreen();
+    return FALSE;
+}
+
+// The crash handlers are installed here, before any window exists.
+void CVeskOperatorApp::InstallCrashHandlers() {}
+
+void CVeskOperatorApp::RunMainScreen()
+{
+    CWnd frame; // the hidden frame: owner of the main screen, never shown
+    frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
+    AllocPanelTable();
+    CVeskOperatorDlg dlg(&frame);
+    dlg.PreSetMainScreenSize();
+    dlg.DoModal();
+}

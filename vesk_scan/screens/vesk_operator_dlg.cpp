@@ -1,0 +1,212 @@
+#include "screens/vesk_operator_dlg.h"
+
+#include "app/config.h"
+#include "app/debug_trace.h"
+#include "app/operator_app_panels.h"
+#include "controls/vesk_message_box.h"
+#include "dialog/ui_functions.h"
+#include "project/project.h"
+#include "project/project_lock.h"
+#include "screens/info_panel.h"
+#include "screens/main_menu.h"
+#include "screens/pre_edit_menu.h"
+#include "screens/project_ctrl_menu.h"
+#include "screens/project_mngr.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <chrono>
+
+namespace {
+
+constexpr UINT kThreadQuit = WM_USER + 1;
+constexpr UINT kThreadFirst = 0x400;
+constexpr UINT kThreadLast = 0x40C;
+constexpr UINT_PTR kTimerNetState = 100;
+constexpr UINT_PTR kTimerStopVerify = 102;
+constexpr int kThreadWaitMs = 3000;
+
+} // namespace
+
+CVeskOperatorDlg::CVeskOperatorDlg(CWnd *pParent) : CVeskDialog(pParent), m_pInfoPanel(std::make_unique<CInfoPanel>())
+{
+    VeskUI_Initialize("");
+}
+
+CVeskOperatorDlg::~CVeskOperatorDlg()
+{
+    // Threads still running here were not waited for (the upload thread, or
+    // one that missed its limit): they end with the process.
+    for (Thread *t : {&m_worker, &m_scan, &m_upload}) {
+        if (t->thread.joinable())
+            t->thread.detach();
+    }
+}
+
+void CVeskOperatorDlg::SetProject(std::unique_ptr<CProject> pProject)
+{
+    m_pProject = std::move(pProject);
+}
+
+void CVeskOperatorDlg::PreSetMainScreenSize()
+{
+    int W = GetSystemMetrics(SM_CXSCREEN);
+    int H = GetSystemMetrics(SM_CYSCREEN);
+    PreSetSize(W / 5, 0, W - W / 5, H);
+}
+
+BOOL CVeskOperatorDlg::OnInitDialog()
+{
+    SetBackColor(0);
+    if (QWidget *w = GetWidget())
+        w->setWindowIcon(QIcon("ico/res_128.png"));
+    CRect rc;
+    GetClientRect(&rc);
+    m_nClientWidth = rc.Width();
+    m_nClientHeight = rc.Height();
+    int W = GetSystemMetrics(SM_CXSCREEN);
+    int H = GetSystemMetrics(SM_CYSCREEN);
+    SetPanel(PANEL_OPERATOR_DLG, this);
+    CreatePanels(W, H);
+    GetConfig(); // loads ./config.js and records the start directory
+    StartThreads();
+    SetTimer(kTimerNetState, 5000);
+    return CVeskDialog::OnInitDialog();
+}
+
+void CVeskOperatorDlg::CreatePanels(int W, int H)
+{
+    struct Place {
+        int nSlot;
+        std::unique_ptr<CVeskDialog> pPanel;
+        int x, y, cx, cy;
+        bool bShown;
+    };
+    Place places[] = {
+        {PANEL_PROJECT_CTRL_MENU, std::make_unique<CProjectCtrlMenu>(), 0, 0, W / 5, H, false},
+        {PANEL_PRE_EDIT_MENU, std::make_unique<CPreEditMenu>(), 0, 0, W / 5, H, false},
+        {PANEL_MAIN_MENU, std::make_unique<CMainMenu>(), -(W / 5), 0, W / 5, H, true},
+        {PANEL_PROJECT_MNGR, std::make_unique<CProjectMngr>(), 0, 0, W, H, true},
+    };
+    for (Place &p : places) {
+        p.pPanel->SetBackColor(0);
+        p.pPanel->PreSetSize(p.x, p.y, p.cx, p.cy);
+        p.pPanel->Create(nullptr);
+        p.pPanel->ShowWindow(p.bShown ? SW_SHOW : SW_HIDE);
+        SetPanel(p.nSlot, p.pPanel.get());
+        m_panels[p.nSlot] = std::move(p.pPanel);
+    }
+    m_pInfoPanel->SetBackColor(0);
+    m_pInfoPanel->PreSetSize(W / 3, H / 3, W / 3, H / 2);
+    m_pInfoPanel->Create(this);
+}
+
+CVeskOperatorDlg::Thread CVeskOperatorDlg::StartThread(void (*proc)(CVeskOperatorDlg *), CVeskOperatorDlg *pDlg)
+{
+    std::promise<void> ended;
+    Thread t;
+    t.done = ended.get_future();
+    t.thread = std::thread([proc, pDlg, ended = std::move(ended)]() mutable {
+        proc(pDlg);
+        ended.set_value();
+    });
+    return t;
+}
+
+void CVeskOperatorDlg::StartThreads()
+{
+    m_worker = StartThread(WorkerThreadProc, this);
+    m_scan = StartThread(ScanThreadProc, this);
+    m_upload = StartThread(UploadThreadProc, this);
+}
+
+void CVeskOperatorDlg::WaitThread(Thread &t, int nTimeoutMs)
+{
+    if (!t.thread.joinable())
+        return;
+    if (t.done.wait_for(std::chrono::milliseconds(nTimeoutMs)) == std::future_status::ready)
+        t.thread.join();
+}
+
+LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == VESKMSG_QUIT) {
+        OnCancel();
+        return 0;
+    }
+    return CVeskDialog::WindowProc(msg, wParam, lParam);
+}
+
+// Periodic network and device check of the scan session; the session fills it.
+void CVeskOperatorDlg::OnTimer(UINT_PTR nIDEvent)
+{
+    CVeskDialog::OnTimer(nIDEvent);
+}
+
+BOOL CVeskOperatorDlg::ConfirmStopScanning()
+{
+    std::vector<HWND> windows;
+    for (int slot : {PANEL_MAIN_MENU, PANEL_PROJECT_CTRL_MENU, PANEL_OPERATOR_DLG})
+        if (HWND h = GetPanelHwnd(slot))
+            windows.push_back(h);
+    return VeskMessageBox("正在扫描中，请确认是否要终止扫描并退出?", "警告", 1, 0, &windows) == IDOK;
+}
+
+void CVeskOperatorDlg::OnCancel()
+{
+    if (m_pProject && m_pProject->GetActivity() == PROJECT_ACTIVITY_SCANNING) {
+        if (!ConfirmStopScanning())
+            return;
+        ShowWindow(SW_HIDE);
+        m_bQuitting = true;
+        KillTimer(kTimerStopVerify);
+        KillTimer(kTimerNetState);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    m_workerQueue.PostThreadMessage(kThreadQuit);
+    m_scanQueue.PostThreadMessage(kThreadQuit);
+    WaitThread(m_scan, kThreadWaitMs);
+    WaitThread(m_worker, kThreadWaitMs);
+    if (m_pProject && !m_pProject->IsClosed())
+        m_pProject->Save(false);
+    DebugTrace("Quit app\n");
+    CVeskDialog::OnCancel();
+}
+
+// The thread loops. Their requests (downloads, verification, packing,
+// projection, scans, uploads) are handled by the scan session and the
+// upload; here they wait for their messages and end on the quit message.
+void WorkerThreadProc(CVeskOperatorDlg *pDlg)
+{
+    PrepareChildEnvironment();
+    ThreadMsg msg;
+    while (!pDlg->m_bQuitting) {
+        if (!pDlg->m_workerQueue.PeekMessage(msg, kThreadFirst, kThreadLast, FALSE)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            continue;
+        }
+        pDlg->m_workerQueue.PeekMessage(msg, kThreadFirst, kThreadLast, TRUE);
+        if (msg.message == kThreadQuit)
+            break;
+    }
+    DebugTrace("worker thread ends\n");
+}
+
+void ScanThreadProc(CVeskOperatorDlg *pDlg)
+{
+    ThreadMsg msg;
+    while (!pDlg->m_bQuitting) {
+        if (pDlg->m_scanQueue.WaitMessage(msg, kThreadFirst, kThreadLast, -1) && msg.message == kThreadQuit)
+            break;
+    }
+    DebugTrace("scan thread ends\n");
+}
+
+void UploadThreadProc(CVeskOperatorDlg *pDlg)
+{
+    PrepareChildEnvironment();
+    ThreadMsg msg;
+    for (;;)
+        pDlg->m_uploadQueue.WaitMessage(msg, 0, 0, -1);
+}
