@@ -160,6 +160,16 @@ TEST_F(ListCtrlTest, AClickOnACellNotifiesItsIndexButEmptySpaceDoesNot)
     EXPECT_EQ(parent.vNotes, expected);
 }
 
+TEST_F(ListCtrlTest, AnEmptyFillLeavesNoStaleCells)
+{
+    Fill(3);
+    std::vector<_VeskListCtrlItem> vNone;
+    grid.AddItems(vNone);
+    grid.DrawThumbnails();
+    EXPECT_EQ(View()->count(), 0);
+    EXPECT_EQ(grid.GetItemCount(), 0);
+}
+
 TEST_F(ListCtrlTest, TheBackColourFillsTheGrid)
 {
     Fill(1);

@@ -181,8 +181,9 @@ void CVeskListCtrl::GetCheckedItem(std::vector<UINT> &vOut) const
 void CVeskListCtrl::DrawThumbnails()
 {
     QListWidget *pList = m_pView->pList;
-    if (!pList || m_vItems.empty())
+    if (!pList)
         return;
+    // With no cells the view must not keep showing the cells of the last fill.
     pList->setUpdatesEnabled(false);
     pList->clear();
     pList->setIconSize(QSize(m_nCellWidth, m_nCellHeight));
