@@ -253,6 +253,18 @@ bool CProject::IsFileDownloaded(const std::string &strName) const
     return m_setDownloaded.count(strName) != 0;
 }
 
+bool CProject::RemoveDownloadedFile(const std::string &strName)
+{
+    CProjectLockGuard lock(ProjectLock());
+    return m_setDownloaded.erase(strName) != 0;
+}
+
+void CProject::ClearDownloadedFiles()
+{
+    CProjectLockGuard lock(ProjectLock());
+    m_setDownloaded.clear();
+}
+
 int32_t CProject::AddScene(const SceneInfo &tScene)
 {
     CProjectLockGuard lock(ProjectLock());

@@ -1,0 +1,171 @@
+// The scan session's user-interface side and its threads' lifetime.
+#include "device/scan_session.h"
+
+#include "app/config.h"
+#include "app/debug_trace.h"
+#include "device/device_link.h"
+#include "device/info_panel_text.h"
+#include "device/session_messages.h"
+#include "device/subnet_check.h"
+#include "project/project.h"
+#include "project/project_lock.h"
+
+#include <chrono>
+
+CScanSession::CScanSession(IScanSessionHost &host, CInfoPanelText &info) : m_host(host), m_info(info) {}
+
+CScanSession::~CScanSession()
+{
+    StopThreads();
+}
+
+void CScanSession::SetProject(CProject *pProject)
+{
+    CProjectLockGuard lock(ProjectLock());
+    m_pProject = pProject;
+}
+
+CProject *CScanSession::GetProject() const
+{
+    CProjectLockGuard lock(ProjectLock());
+    return m_pProject;
+}
+
+void CScanSession::StartThreads()
+{
+    if (m_scanThread.joinable() || m_workerThread.joinable())
+        return;
+    m_bQuitting = false;
+    std::packaged_task<void()> scanTask([this] { RunScanThread(); });
+    std::packaged_task<void()> workerTask([this] { RunWorkerThread(); });
+    m_scanDone = scanTask.get_future();
+    m_workerDone = workerTask.get_future();
+    m_scanThread = std::thread(std::move(scanTask));
+    m_workerThread = std::thread(std::move(workerTask));
+}
+
+bool CScanSession::WaitFor(std::future<void> &done, int nWaitMs)
+{
+    return !done.valid() || done.wait_for(std::chrono::milliseconds(nWaitMs)) == std::future_status::ready;
+}
+
+void CScanSession::StopThreads(int nWaitMs)
+{
+    m_bQuitting = true;
+    m_workerQueue.PostThreadMessage(VESKMSG_QUIT_THREAD);
+    m_scanQueue.PostThreadMessage(VESKMSG_QUIT_THREAD);
+    bool bScanEnded = WaitFor(m_scanDone, nWaitMs);
+    bool bWorkerEnded = WaitFor(m_workerDone, nWaitMs);
+    // A thread still running is blocked on the device or on psftp: free it
+    // rather than leave a thread behind that uses this object.
+    if (!bScanEnded)
+        AbortDeviceLink(GetProject());
+    if (!bWorkerEnded)
+        m_exec.Terminate();
+    if (m_scanThread.joinable())
+        m_scanThread.join();
+    if (m_workerThread.joinable())
+        m_workerThread.join();
+}
+
+void CScanSession::OnMsgProjectCtrl()
+{
+    CProject *pProject = GetProject();
+    if (pProject == nullptr || pProject->GetCurrentNodeId() < 0) {
+        m_host.MessageBoxFromAnyThread("尚未加载项目!", "警告", 0);
+        return;
+    }
+    switch (pProject->GetActivity()) {
+    case PROJECT_ACTIVITY_IDLE:
+        if (!m_fnDeviceCheck || m_fnDeviceCheck())
+            StartProject();
+        break;
+    case PROJECT_ACTIVITY_SCANNING:
+        StopProject(true);
+        break;
+    case PROJECT_ACTIVITY_UPLOADING:
+        m_host.MessageBoxFromAnyThread("上传过程中禁止扫描!", "警告", 0);
+        break;
+    }
+    DebugTraceFn("CVeskOperatorDlg::OnMsgProjectCtrl", "OnMsgProjectCtrl out\n");
+}
+
+void CScanSession::StartProject()
+{
+    DebugTraceFn("CVeskOperatorDlg::StartProject", " into");
+    CProject *pProject = GetProject();
+    if (pProject != nullptr) {
+        m_info.Clear();
+        m_bRuntimeDownload = GetConfig().IsRuntimeDownload();
+        m_nErrorMask = 0;
+        m_nDownloadRetry = 0;
+        m_bStop = false;
+        const int32_t nNode = pProject->GetCurrentNodeId();
+        pProject->SetNodeStatus(nNode, NODE_STATUS_ON_SCANNING);
+        pProject->SetActivity(PROJECT_ACTIVITY_SCANNING);
+        m_scanQueue.PostThreadMessage(VESKMSG_ASYNCSTART_SCAN);
+        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_START_ASKED, nNode);
+        m_host.SetMainTimer(TMEVT_SCANNING, 5000);
+    }
+    DebugTraceFn("CVeskOperatorDlg::StartProject", " out");
+}
+
+void CScanSession::StopProject(bool bArmTimer)
+{
+    DebugTraceFn("CVeskOperatorDlg::StopProject", " into");
+    m_info.Append("Info:terminate scanning cause user stop operation\n");
+    if (CProject *pProject = GetProject())
+        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_STOP_ASKED, pProject->GetCurrentNodeId());
+    m_bStop = true;
+    if (bArmTimer)
+        m_host.SetMainTimer(TMEVT_SCANNINGSTOP_VERIFY, 2000);
+    DebugTraceFn("CVeskOperatorDlg::StopProject", " out");
+}
+
+void CScanSession::ScanStopConfirm(int nWaitMs)
+{
+    CProject *pProject = GetProject();
+    if (pProject == nullptr)
+        return;
+    const int32_t nNode = pProject->GetCurrentNodeId();
+    const int32_t nStatus = pProject->GetNodeStatus(nNode);
+    if (nStatus == NODE_STATUS_ON_SCANNING || nStatus == NODE_STATUS_ON_DOWNLOADING) {
+        DebugTrace("ScanStopConfirm::on NODE_STATUS_ON_SCANNING\n");
+        KillByName("psftp");
+        KillByName("winscp");
+    } else if (nStatus == NODE_STATUS_ON_CONNECTION) {
+        DebugTrace("ScanStopConfirm::on NODE_STATUS_ON_CONNECTION\n");
+    } else {
+        pProject->SetActivity(PROJECT_ACTIVITY_IDLE);
+        return;
+    }
+    AbortDeviceLink(pProject);
+    std::this_thread::sleep_for(std::chrono::milliseconds(nWaitMs));
+    pProject->SetActivity(PROJECT_ACTIVITY_IDLE);
+    pProject->SetNodeStatus(nNode, NODE_STATUS_FAILED);
+    m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_STOPPED, nNode);
+    WriteFinishedNodeLog(*pProject, nNode, false, 0);
+}
+
+void CScanSession::OnTimer(UINT_PTR nId)
+{
+    switch (nId) {
+    case TMEVT_NET_STATE: {
+        m_host.KillMainTimer(TMEVT_NET_STATE);
+        bool bOnSubnet = IsDeviceOnLocalSubnet(GetConfig().GetDeviceAddress(), "255.255.255.0");
+        m_host.SendToScanMenu(VESKMSG_NET_STATE, bOnSubnet ? 1 : 0, 0);
+        m_host.SetMainTimer(TMEVT_NET_STATE, 5000);
+        break;
+    }
+    case TMEVT_SCANNING:
+        m_host.KillMainTimer(TMEVT_SCANNING);
+        break;
+    case TMEVT_SCANNINGSTOP_VERIFY:
+        m_host.KillMainTimer(TMEVT_SCANNINGSTOP_VERIFY);
+        DebugTrace("====== TMEVT_SCANNINGSTOP_VERIFY ======\n");
+        ScanStopConfirm(500);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,155 @@
+// The worker thread: one request at a time from its queue — download,
+// verification, the packing stage of an upload, the layout build.
+#include "app/config.h"
+#include "app/debug_trace.h"
+#include "device/info_panel_text.h"
+#include "device/metadata_download.h"
+#include "device/node_verify.h"
+#include "device/scan_session.h"
+#include "device/session_messages.h"
+#include "project/project.h"
+#include "project/project_paths.h"
+
+namespace {
+
+constexpr int MAX_REDOWNLOAD_PASSES = 3;
+
+} // namespace
+
+void CScanSession::RunWorkerThread()
+{
+    PrepareChildEnvironment(GetConfig().GetStartDir());
+    while (!m_bQuitting) {
+        // Waiting on the queue wakes at once on a message; the time limit
+        // only lets the loop see the quitting flag.
+        ThreadMsg msg;
+        if (!m_workerQueue.WaitMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, 800))
+            continue;
+        if (msg.message == VESKMSG_QUIT_THREAD)
+            return;
+        HandleWorkerMessage(msg);
+    }
+}
+
+void CScanSession::HandleWorkerMessage(const ThreadMsg &msg)
+{
+    switch (msg.message) {
+    case VESKMSG_DOWNLOAD_METADATA:
+        OnDownloadMetadata();
+        break;
+    case VESKMSG_VERIFY_DATA:
+        OnVerifyData();
+        break;
+    case VESKMSG_UPLOAD_PACK:
+        if (m_fnUploadPack)
+            m_fnUploadPack(msg.wParam, msg.lParam);
+        break;
+    case MSG_BUILD_LAYOUT_FILE:
+        OnBuildLayout();
+        break;
+    default:
+        break;
+    }
+}
+
+void CScanSession::OnDownloadMetadata()
+{
+    DebugTrace("VESKMSG_DOWNLOAD_METADATA is received\n");
+    CProject *pProject = GetProject();
+    std::vector<DownloadRequest> vRequests;
+    if (pProject == nullptr || !pProject->GetDownloadQueue().TakeAll(vRequests)) {
+        DebugTrace("no more request in queue\n");
+        return;
+    }
+    CMetadataDownload download({*pProject, m_info, m_host, m_exec, [this] { return WorkerStopped(); },
+                                [this] { m_workerQueue.PostThreadMessage(VESKMSG_VERIFY_DATA); }});
+    int nResult = download.Run(pProject->GetGuid(), vRequests);
+    if (nResult == DOWNLOAD_FINISHED || nResult == DOWNLOAD_NOTHING) {
+        ThreadMsg msg;
+        if (!pProject->GetDownloadQueue().IsEmpty() &&
+            !m_workerQueue.PeekMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, FALSE)) {
+            m_workerQueue.PostThreadMessage(VESKMSG_DOWNLOAD_METADATA);
+            m_info.Append("Post download signal by self\n");
+        }
+    } else if (nResult == DOWNLOAD_STOPPED) {
+        pProject->GetDownloadQueue().Clear();
+        m_workerQueue.RemoveAll();
+        DebugTrace("== after clear message queue ==\n");
+    }
+}
+
+void CScanSession::OnVerifyData()
+{
+    CProject *pProject = GetProject();
+    if (pProject == nullptr)
+        return;
+    // The node whose scan produced the data (the operator may have selected
+    // another node on the layout meanwhile).
+    const int32_t nNode = m_nScanNode >= 0 ? m_nScanNode.load() : pProject->GetCurrentNodeId();
+    std::vector<DownloadRequest> vRequests;
+    std::vector<std::string> vNames;
+    std::string strText;
+    bool bOk = VerifyNodeContent(*pProject, nNode, vRequests, vNames, strText);
+    if (!bOk && m_nDownloadRetry < MAX_REDOWNLOAD_PASSES) {
+        RequestRedownload(*pProject, nNode, vRequests, vNames, strText);
+        return;
+    }
+    if (bOk && !CheckNodeFileCounts(*pProject, nNode, strText)) {
+        m_info.Append(strText);
+        bOk = false;
+    }
+    FinishVerification(*pProject, nNode, bOk);
+}
+
+void CScanSession::RequestRedownload(CProject &project, int32_t nNode, const std::vector<DownloadRequest> &vRequests,
+                                     const std::vector<std::string> &vNames, const std::string &strText)
+{
+    // psftp names a file when it starts, so a file cut short is in the set;
+    // what is asked for again must leave it, or the pass would skip it.
+    for (const std::string &strName : vNames)
+        project.RemoveDownloadedFile(strName);
+    project.RemoveDownloadedFile(NodeFolderName(nNode) + ".js");
+    project.GetDownloadQueue().ReplaceAll(vRequests);
+    m_info.Append("Verify data content:redownload missing files:\n");
+    for (const std::string &strName : vNames)
+        m_info.Append(strName, true);
+    m_info.Append(strText);
+    m_workerQueue.PostThreadMessage(VESKMSG_DOWNLOAD_METADATA);
+    ++m_nDownloadRetry;
+}
+
+void CScanSession::FinishVerification(CProject &project, int32_t nNode, bool bDone)
+{
+    project.SetNodeStatus(nNode, bDone ? NODE_STATUS_DONE : NODE_STATUS_FAILED);
+    if (bDone) {
+        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_VERIFIED, nNode);
+        m_workerQueue.PostThreadMessage(MSG_BUILD_LAYOUT_FILE);
+        m_info.Append("Final Verify Result:ok\n");
+        project.WriteNodeLog(nNode, m_info.GetText());
+        m_host.PostToMain(VESKMSG_REFRESH_PREVIEW, 1, 0);
+    } else {
+        m_info.Append("Final Verify Result:error,scanning terminate\n");
+        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_DOWNLOAD_FAILED, nNode);
+        project.SetActivity(PROJECT_ACTIVITY_IDLE);
+        project.WriteNodeLog(nNode, m_info.GetText());
+    }
+    // The node's final status is the operator's work: keep it on disk now,
+    // not only when the project is closed.
+    project.Save(false);
+}
+
+void CScanSession::OnBuildLayout()
+{
+    DebugTrace("MSG_BUILD_LAYOUT_FILE is received\n");
+    CProject *pProject = GetProject();
+    if (pProject == nullptr)
+        return;
+    const int32_t nNode = pProject->GetCurrentNodeId();
+    if (GetConfig().IsLayoutDisplay() && m_fnLayoutBuilder) {
+        m_fnLayoutBuilder(nNode);
+    } else {
+        m_host.SendToMain(VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, 100);
+        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_LAYOUT_BUILT, nNode);
+    }
+    pProject->SetActivity(PROJECT_ACTIVITY_IDLE);
+}

@@ -1,0 +1,49 @@
+// Message ids of the scan session: thread messages of the scan and worker
+// threads, and the main screen's window messages the session sends or posts.
+#pragma once
+
+#include "window/win_types.h"
+
+// Thread messages (both loops accept 0x400-0x40C).
+constexpr UINT VESKMSG_THREAD_FIRST = 0x400;
+constexpr UINT VESKMSG_THREAD_LAST = 0x40C;
+constexpr UINT VESKMSG_QUIT_THREAD = 0x401;
+constexpr UINT VESKMSG_DOWNLOAD_METADATA = 0x402;
+constexpr UINT VESKMSG_VERIFY_DATA = 0x403;
+constexpr UINT VESKMSG_UPLOAD_PACK = 0x404;
+constexpr UINT MSG_BUILD_LAYOUT_FILE = 0x405;
+constexpr UINT VESKMSG_ASYNCSTART_SCAN = 0x408;
+
+// Window messages of the main screen used by the scan session.
+constexpr UINT VESKMSG_DEVICE_ERROR = 0x409;
+constexpr UINT VESKMSG_NET_STATE = 0x42E;
+constexpr UINT VESKMSG_PROGRESS = 0x42F;
+constexpr UINT VESKMSG_PROJECT_CTRL = 0x438;
+constexpr UINT VESKMSG_NODE_EVENT = 0x43F;
+constexpr UINT VESKMSG_REFRESH_PREVIEW = 0x449;
+
+// wParam of VESKMSG_PROGRESS.
+constexpr WPARAM PROGRESS_SCAN = 2;     // lParam = (percent << 16) | elapsed seconds
+constexpr WPARAM PROGRESS_DOWNLOAD = 3; // lParam = percent
+constexpr WPARAM PROGRESS_RESET = 4;
+
+// wParam of VESKMSG_NODE_EVENT (lParam = node id).
+enum NodeEvent {
+    NODE_EVENT_ADDED = 0,
+    NODE_EVENT_START_ASKED = 1,
+    NODE_EVENT_STOP_ASKED = 2,
+    NODE_EVENT_NOT_STARTED = 3,
+    NODE_EVENT_STARTED = 4,
+    NODE_EVENT_FINISHED = 5,
+    NODE_EVENT_DOWNLOAD_FAILED = 6,
+    NODE_EVENT_STOPPED = 7,
+    NODE_EVENT_LAYOUT_BUILT = 8,
+    NODE_EVENT_UPLOAD_ENDED = 10,
+    NODE_EVENT_VERIFIED = 11,
+    NODE_EVENT_PROJECTION_FAILED = 12,
+};
+
+// Timers of the main screen.
+constexpr UINT TMEVT_NET_STATE = 100;
+constexpr UINT TMEVT_SCANNING = 101;
+constexpr UINT TMEVT_SCANNINGSTOP_VERIFY = 102;
