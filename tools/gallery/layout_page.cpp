@@ -70,10 +70,17 @@ std::unique_ptr<CGalleryPage> MakeLayoutPage(int cx, int cy)
     auto page = std::make_unique<CGalleryPage>();
     page->PreSetSize(0, 0, cx, cy);
     page->SetBackColor(0);
+    // Declared as the main screen declares its plan: a record of the table.
+    _VeskCtrl rec;
+    rec.nKind = CTRLKIND_LAYOUT;
+    rec.cx = cx;
+    rec.cy = cy;
+    rec.crBack = 0;
+    page->PreInitCtrls({rec});
     page->Create(nullptr);
-    auto layout = std::make_unique<CVeskLayout>();
-    layout->CreateWnd(page.get(), CRect(0, 0, cx, cy), 1000, WS_CHILD | WS_VISIBLE);
-    layout->SetBackColor(0);
+    auto *layout = static_cast<CVeskLayout *>(page->GetChild(0));
+    if (!layout)
+        return nullptr;
     layout->SetBackImage(MakeFloorPlan(cx, cy));
     layout->m_bDrawConnectionLine = TRUE;
     layout->EnableDisplayMark(TRUE);
@@ -97,7 +104,6 @@ std::unique_ptr<CGalleryPage> MakeLayoutPage(int cx, int cy)
         mark.y2 = m.y2;
         layout->AddMark(mark, nullptr);
     }
-    page->Own(std::move(layout));
     page->ShowWindow(SW_SHOW);
     return page;
 }

@@ -64,7 +64,6 @@ void FillList(CVeskList &list, CVeskImageList &images)
 {
     images.Add(GalleryPicture("dev.png", 0x288CF0).c_str());
     images.Add(GalleryPicture("setting.png", 0xF0C828).c_str());
-    list.SetDefaultColor(RGB(255, 255, 255), RGB(40, 40, 40), 0x808080, RGB(90, 90, 90));
     list.SetImageList(&images);
     list.AddString("设备 192.168.0.118", 0);
     list.AddString("设置", 1);
@@ -75,24 +74,36 @@ void FillList(CVeskList &list, CVeskImageList &images)
     list.SetCurSel(1);
 }
 
+_VeskCtrl Record(int nKind, int x, int y, int cx, int cy, COLORREF crBack, COLORREF crLine)
+{
+    _VeskCtrl r;
+    r.nKind = nKind;
+    r.x = x;
+    r.y = y;
+    r.cx = cx;
+    r.cy = cy;
+    r.crBack = crBack;
+    r.crText = 0xFFFFFF;
+    r.crLine = crLine;
+    return r;
+}
+
 } // namespace
 
 std::unique_ptr<CGalleryPage> MakeListsPage(int cx, int cy)
 {
     auto page = std::make_unique<CGalleryPage>();
     page->PreSetSize(0, 0, cx, cy);
+    // The grid as the project manager declares it, and a list beside it.
+    page->PreInitCtrls({Record(CTRLKIND_LISTCTRL, 0, 0, cx - 320, cy, 0x500000, 0xFFFFFF),
+                        Record(CTRLKIND_LIST, cx - 300, 20, 280, cy - 40, RGB(40, 40, 40), RGB(90, 90, 90))});
     page->Create(nullptr);
-    auto grid = std::make_unique<CVeskListCtrl>();
-    grid->CreateWnd(page.get(), CRect(0, 0, cx - 320, cy), 1000, WS_CHILD | WS_VISIBLE);
-    grid->SetBackColor(0x500000);
-    grid->SetTextColor(0xFFFFFF);
+    auto *grid = static_cast<CVeskListCtrl *>(page->GetChild(0));
+    auto *list = static_cast<CVeskList *>(page->GetChild(1));
+    if (!grid || !list)
+        return nullptr;
     FillGrid(*grid);
-    page->Own(std::move(grid));
-    CVeskImageList *images = page->Own(std::make_unique<CVeskImageList>(32, 32));
-    auto list = std::make_unique<CVeskList>();
-    list->CreateWnd(page.get(), CRect(cx - 300, 20, cx - 20, cy - 20), 1001, WS_CHILD | WS_VISIBLE);
-    FillList(*list, *images);
-    page->Own(std::move(list));
+    FillList(*list, *page->Own(std::make_unique<CVeskImageList>(32, 32)));
     page->ShowWindow(SW_SHOW);
     return page;
 }
