@@ -183,6 +183,21 @@ TEST(ProjectFileLoader, WrongHeaderAndListTypesReadAsAbsent)
     EXPECT_EQ(t.mapMarks[1].r, 0.0f);
 }
 
+TEST(ProjectFileLoader, RealsBeyondFloatDoNotBreakTheNextSave)
+{
+    // A float cannot hold 1e300: kept as infinity it would be written as a
+    // number no reader accepts, and the project would not open again.
+    Json::Value js;
+    ASSERT_TRUE(ParseJsonText(R"({"mark_list":[1,2],"mark_info":[{"mark_id":1,"r":1e300},{"mark_id":2,"r":-1e39}]})",
+                              js));
+    ProjectContent t;
+    ASSERT_TRUE(ProjectFromJson(js, t));
+    EXPECT_EQ(t.mapMarks[1].r, 0.0f);
+    EXPECT_EQ(t.mapMarks[2].r, 0.0f);
+    Json::Value jsAgain;
+    ASSERT_TRUE(ParseJsonText(CompactJsonText(ProjectToJson(t)), jsAgain));
+}
+
 struct UnreadableCase {
     const char *pszName;
     std::string strText;

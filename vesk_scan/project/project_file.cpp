@@ -4,14 +4,17 @@
 #include "project/json_file.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
 // Reading: a member whose JSON type differs from the format's reads as its
 // absent value. Integers accept any JSON number that is a whole value in range
 // (jsoncpp's isInt/isUInt); "error" also takes a negative int as its bit
-// pattern; "standalone" also takes a JSON boolean; "r" takes any number; text
-// takes strings only. List records that are not objects are skipped.
+// pattern; "standalone" also takes a JSON boolean; "r" takes any number a float
+// can hold; text takes strings only. List records that are not objects are
+// skipped.
 
 namespace {
 
@@ -48,10 +51,15 @@ bool ReadFlag(const Json::Value &jsObject, const char *pszKey)
     return pValue->isIntegral() && pValue->asLargestInt() != 0;
 }
 
+// A number a float cannot hold reads as absent: kept as infinity it would be
+// written back as a number no JSON reader accepts.
 float ReadReal(const Json::Value &jsObject, const char *pszKey)
 {
     const Json::Value *pValue = Member(jsObject, pszKey);
-    return pValue != nullptr && pValue->isDouble() ? static_cast<float>(pValue->asDouble()) : 0.0f;
+    if (pValue == nullptr || !pValue->isDouble())
+        return 0.0f;
+    double d = pValue->asDouble();
+    return std::fabs(d) <= FLT_MAX ? static_cast<float>(d) : 0.0f;
 }
 
 std::string ReadText(const Json::Value &jsObject, const char *pszKey)

@@ -1,0 +1,1 @@
+{"mark_list":[1,2],"mark_info":[{"mark_id":1,"r":1.5e3,"x":-2147483648},{"mark_id":2,"r":-0.25,"x2":4294967295}],"node_list":[3],"node_info":[{"node_id":3,"error":-1,"standalone":true,"desp":"\u95e8\u53e3"}]}
