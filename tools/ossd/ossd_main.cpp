@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -35,16 +36,23 @@ int main(int argc, char **argv)
     tAction.sa_handler = OnSignal;
     sigaction(SIGTERM, &tAction, nullptr);
     sigaction(SIGINT, &tAction, nullptr);
-    // stop() is not safe inside a signal handler; a watcher thread calls it.
+    // stop() is not safe inside a signal handler; a watcher thread calls it. Idle
+    // keep-alive connections would hold the server's threads for their whole
+    // time-out, and every stored file is already complete (written, then
+    // renamed), so the process ends right after the listener is closed.
     std::thread tWatcher([] {
         while (g_nStopSignal == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         g_pServer->Stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        fprintf(stderr, "vesk-ossd: stopped\n");
+        fflush(stderr);
+        _exit(0);
     });
-    bool bOk = tServer.Listen();
-    if (!bOk)
-        g_nStopSignal = SIGTERM;
+    if (!tServer.Listen()) {
+        fflush(stderr);
+        _exit(1);
+    }
     tWatcher.join();
-    fprintf(stderr, "vesk-ossd: stopped\n");
-    return bOk ? 0 : 1;
+    return 0;
 }

@@ -68,12 +68,14 @@ int FaultSet::SlowMs() const
 void PrintOssdUsage()
 {
     printf("usage: vesk-ossd --root DIR [--addr 127.0.0.1] --port N --key ID:SECRET [--key ...]\n"
-           "                 [--bucket NAME ...] [--reg-file FILE] [--max-skew SECONDS] [--fault SPEC ...]\n"
+           "                 [--bucket NAME ...] [--reg-file FILE] [--max-skew SECONDS] [--list-page N]\n"
+           "                 [--fault SPEC ...]\n"
            "\n"
            "An object storage stand-in: buckets are folders under DIR (vesk-pjt and vesk-pkg\n"
            "when no --bucket is given), every request must carry a valid signature of one of\n"
            "the key pairs. POST /vesk/USER_CreateUpLoadPrj records its JSON body in the\n"
-           "registration file (default DIR/.ossd/registrations.jsonl).\n"
+           "registration file (default DIR/.ossd/registrations.jsonl). --list-page N returns\n"
+           "at most N parts or uploads per listing (1 to 1000), so that paging can be tried.\n"
            "\n"
            "faults (add \"-once\" to the kind to fire one time only, e.g. fail-part-once:3):\n"
            "  fail-part:N     part N is refused with 500 InternalError\n"
@@ -114,6 +116,8 @@ bool ParseOssdOptions(int argc, char **argv, OssdOptions &tOptions, bool &bHelp)
             tOptions.strRegFile = strValue;
         } else if (strArg == "--max-skew") {
             bOk = ParseInt(strValue, tOptions.nMaxSkew);
+        } else if (strArg == "--list-page") {
+            bOk = ParseInt(strValue, tOptions.nListPage) && tOptions.nListPage >= 1 && tOptions.nListPage <= 1000;
         } else if (strArg == "--fault") {
             bOk = tOptions.tFaults.Add(strValue);
         } else {

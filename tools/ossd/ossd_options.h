@@ -34,6 +34,7 @@ struct OssdOptions {
     std::vector<std::string> vBuckets;
     std::string strRegFile; // registrations, one JSON line each
     int nMaxSkew = 15 * 60;
+    int nListPage = 1000; // most parts or uploads in one listing (the service's own limit is 1000)
     FaultSet tFaults;
 };
 

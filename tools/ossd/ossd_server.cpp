@@ -7,6 +7,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -81,7 +82,7 @@ std::string OssdOperationName(const httplib::Request &req)
 OssdServer::OssdServer(OssdOptions &tOptions) : m_tOptions(tOptions), m_tStore(tOptions.strRoot)
 {
     m_tServer.set_keep_alive_max_count(1000000);
-    m_tServer.set_keep_alive_timeout(30);
+    m_tServer.set_keep_alive_timeout(10);
     m_tServer.set_payload_max_length(static_cast<size_t>(8) << 30);
     m_tServer.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { OnGet(req, res); });
     m_tServer.Put(".*", [this](const httplib::Request &req, httplib::Response &res,
@@ -214,7 +215,7 @@ void OssdServer::ListParts(const httplib::Request &req, httplib::Response &res, 
         ReplyError(req, res, 400, "InvalidArgument", "max-parts or part-number-marker out of range.");
         return;
     }
-    res.set_content(ListPartsXml(tUpload, nMarker, nMax), "application/xml");
+    res.set_content(ListPartsXml(tUpload, nMarker, std::min(nMax, m_tOptions.nListPage)), "application/xml");
 }
 
 void OssdServer::ListUploads(const httplib::Request &req, httplib::Response &res, const Target &tTarget)
@@ -233,7 +234,8 @@ void OssdServer::ListUploads(const httplib::Request &req, httplib::Response &res
         if (bAfter)
             vAfter.push_back(tUpload);
     }
-    res.set_content(ListUploadsXml(tTarget.strBucket, strPrefix, vAfter, nMax), "application/xml");
+    res.set_content(ListUploadsXml(tTarget.strBucket, strPrefix, vAfter, std::min(nMax, m_tOptions.nListPage)),
+                    "application/xml");
 }
 
 void OssdServer::OnPut(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)

@@ -1,0 +1,41 @@
+// Starts vesk-ossd (the object storage stand-in) on a free loopback port for a
+// test and stops it again; its request log goes to a file the test can read.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class OssdProcess {
+public:
+    OssdProcess() = default;
+    ~OssdProcess();
+    OssdProcess(const OssdProcess &) = delete;
+    OssdProcess &operator=(const OssdProcess &) = delete;
+
+    // Runs vesk-ossd from VESK_RUNTIME_DIR with --root, --port and one --key per
+    // "ID:SECRET" entry, plus vExtraArgs (e.g. {"--fault", "fail-part-once:3"}).
+    // Waits until it accepts connections; false when it does not come up.
+    bool Start(const std::string &strRoot, const std::vector<std::string> &vKeys,
+               const std::vector<std::string> &vExtraArgs = {});
+    // SIGTERM, then waits for the process to end.
+    void Stop();
+
+    int Port() const { return m_nPort; }
+    // "127.0.0.1:PORT", the form the registry's oss_endpoint takes.
+    std::string Endpoint() const;
+    std::string LogPath() const { return m_strLog; }
+    std::string Log() const;
+    // Lines of the request log that contain the text.
+    int CountLogLines(const std::string &strNeedle) const;
+
+private:
+    pid_t m_nPid = -1;
+    int m_nPort = 0;
+    std::string m_strLog;
+};
+
+// A loopback TCP port that nothing listens on right now.
+int FreeLoopbackPort();
+// True once something accepts connections on 127.0.0.1:nPort, within nTimeoutMs.
+bool WaitForLoopbackPort(int nPort, int nTimeoutMs);
