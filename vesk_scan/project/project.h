@@ -3,6 +3,7 @@
 // while it is open. Every operation takes the project lock for its own access.
 #pragma once
 
+#include "processing/pack_progress.h"
 #include "project/download_queue.h"
 #include "project/project_file.h"
 #include "project/project_types.h"
@@ -120,6 +121,17 @@ public:
     // a new scan of a node starts with an empty set.
     bool RemoveDownloadedFile(const std::string &strName);
     void ClearDownloadedFiles();
+
+    // Packing for upload (processing/compress_data.cpp): fuses each chosen
+    // node's colour exposures and packs its data folders and the project
+    // files into zipdata/. nNodeId -1 packs every node. true when base.7z was
+    // made; false for an unknown node, a stop asked by the callback, or a
+    // failed base.7z.
+    bool CompressData(int32_t nNodeId, std::vector<std::string> &vArchives, PackProgressCallback pfnCallback,
+                      void *pContext);
+    // Fuses the three exposures of every position (processing/enfuse_color_image.cpp).
+    void EnfuseColorImage(const std::string &strSource, const std::string &strTarget,
+                          const ImagePositionSet &setPositions, PackProgressCallback pfnCallback, void *pContext);
 
     CDownloadQueue &GetDownloadQueue() { return m_downloadQueue; }
     // "http://" + device address + ":" + device command port.

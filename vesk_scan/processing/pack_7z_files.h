@@ -1,0 +1,23 @@
+// The 7z runs of packing and unpacking. 7z is started with an argument vector;
+// its exit status decides success, because on a missing input it still leaves
+// a small empty archive behind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// "7z a -mx=0 <archive> <inputs...> <switches...>" (stored, not compressed;
+// wildcards in the inputs are expanded by 7z itself). true when 7z exited 0
+// and the archive exists. On failure the archive is removed, so that a broken
+// or empty archive is never reused by its modification time; strError says why.
+bool Run7zAdd(const std::string &strArchive, const std::vector<std::string> &vInputs,
+              const std::vector<std::string> &vSwitches, std::string &strError);
+
+// Packs the files, in order, into the archive (base.7z of a project). true
+// when the archive was made.
+bool Pack7zFiles(const std::vector<std::string> &vFiles, const std::string &strArchive);
+
+// Extracts every ".vesk" file (exact, case-sensitive extension) directly in
+// the folder into that folder, overwriting. An empty or unreadable folder does
+// nothing. Returns how many archives failed to extract.
+int UnpackDeviceArchives(const std::string &strFolder);
