@@ -12,7 +12,16 @@
 
 #include <chrono>
 
-CScanSession::CScanSession(IScanSessionHost &host, CInfoPanelText &info) : m_host(host), m_info(info) {}
+CScanSession::CScanSession(IScanSessionHost &host, CInfoPanelText &info)
+    : m_host(host), m_info(info), m_scanQueue(m_ownScanQueue), m_workerQueue(m_ownWorkerQueue)
+{
+}
+
+CScanSession::CScanSession(IScanSessionHost &host, CInfoPanelText &info, CThreadQueue &scanQueue,
+                           CThreadQueue &workerQueue)
+    : m_host(host), m_info(info), m_scanQueue(scanQueue), m_workerQueue(workerQueue)
+{
+}
 
 CScanSession::~CScanSession()
 {

@@ -22,6 +22,8 @@ class CProject;
 class CScanSession {
 public:
     CScanSession(IScanSessionHost &host, CInfoPanelText &info);
+    // With the thread queues of a host that runs the threads itself.
+    CScanSession(IScanSessionHost &host, CInfoPanelText &info, CThreadQueue &scanQueue, CThreadQueue &workerQueue);
     // Ends the threads it started (StopThreads).
     ~CScanSession();
     CScanSession(const CScanSession &) = delete;
@@ -85,7 +87,9 @@ private:
     IScanSessionHost &m_host;
     CInfoPanelText &m_info;
     CProject *m_pProject = nullptr; // under the project lock
-    CThreadQueue m_scanQueue, m_workerQueue;
+    CThreadQueue m_ownScanQueue, m_ownWorkerQueue;
+    CThreadQueue &m_scanQueue;
+    CThreadQueue &m_workerQueue;
     CAsyncExec m_exec; // the worker's psftp runs
     std::function<bool()> m_fnDeviceCheck;
     std::function<void(int32_t)> m_fnLayoutBuilder;
