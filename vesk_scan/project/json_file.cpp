@@ -54,6 +54,7 @@ bool ParseJsonText(const std::string &strText, Json::Value &jsValue)
 {
     Json::CharReaderBuilder builder;
     builder["failIfExtra"] = true;
+    builder["collectComments"] = false; // nobody reads them; keeping them slows the parse
     builder["stackLimit"] = 256;
     std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
     Json::Value jsParsed;
