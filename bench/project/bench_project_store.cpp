@@ -104,7 +104,7 @@ void FillProject(CProject &tProject, int nScenes, int nNodes, int nMarks)
 void BenchSaveAndLoad(const std::string &strRoot)
 {
     std::string strGuid;
-    double dSave = 0, dWrite = 0, dOpen = 0, dParse = 0;
+    double dSave = 0, dSerialise = 0, dWrite = 0, dOpen = 0, dParse = 0;
     {
         CQuietStdout quiet;
         CProject tProject(strRoot);
@@ -113,6 +113,9 @@ void BenchSaveAndLoad(const std::string &strRoot)
         strGuid = tProject.GetGuid();
         dSave = MedianMs(15, [&] { tProject.Save(false); });
         tProject.SetClosed(true);
+        ProjectContent tContent;
+        LoadProjectFile(tProject.GetProjectFilePath(), tContent);
+        dSerialise = MedianMs(15, [&] { CompactJsonText(ProjectToJson(tContent)); });
     }
     const std::string strPath = ProjectFilePath(strRoot, strGuid);
     const std::string strText = ReadAll(strPath);
@@ -122,6 +125,7 @@ void BenchSaveAndLoad(const std::string &strRoot)
     });
     Report("save 2000 nodes / 20 scenes / 500 marks", dSave, dWrite);
     printf("  (project.js is %zu bytes; the save flushes it to disk, the reference does not)\n", strText.size());
+    Report("  of which records to compact text", dSerialise, dWrite);
     {
         CQuietStdout quiet;
         dOpen = MedianMs(15, [&] {
