@@ -187,3 +187,11 @@ std::string DevsimHelpText()
                "Options also take the form --option=value.\n";
     return strHelp;
 }
+
+std::vector<std::string> DevsimOptionNames()
+{
+    std::vector<std::string> vNames = {"--help", "--color3"};
+    for (const auto &[strName, fnRead] : ValueOptions())
+        vNames.push_back(strName);
+    return vNames;
+}

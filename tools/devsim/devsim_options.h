@@ -4,6 +4,7 @@
 #include "fault_plan.h"
 
 #include <string>
+#include <vector>
 
 struct DevsimOptions {
     std::string strRoot;                 // the simulator's folder (SFTP home, host key)
@@ -40,3 +41,6 @@ const char *DefaultDevParam();
 int ParseDevsimOptions(int argc, char **argv, DevsimOptions &tOptions, std::string &strError);
 
 std::string DevsimHelpText();
+
+// Every option the parser takes ("--root", ...).
+std::vector<std::string> DevsimOptionNames();
