@@ -81,6 +81,7 @@ std::string OssdOperationName(const httplib::Request &req)
 
 OssdServer::OssdServer(OssdOptions &tOptions) : m_tOptions(tOptions), m_tStore(tOptions.strRoot)
 {
+    m_tServer.set_tcp_nodelay(true); // headers and body go out as two writes
     m_tServer.set_keep_alive_max_count(1000000);
     m_tServer.set_keep_alive_timeout(10);
     m_tServer.set_payload_max_length(static_cast<size_t>(8) << 30);
