@@ -102,13 +102,13 @@ void CVeskOperatorDlg::CreatePanels(int W, int H)
     m_pInfoPanel->Create(this);
 }
 
-CVeskOperatorDlg::Thread CVeskOperatorDlg::StartThread(void (*proc)(CVeskOperatorDlg *), CVeskOperatorDlg *pDlg)
+CVeskOperatorDlg::Thread CVeskOperatorDlg::StartThread(ThreadProc proc)
 {
     std::promise<void> ended;
     Thread t;
     t.done = ended.get_future();
-    t.thread = std::thread([proc, pDlg, ended = std::move(ended)]() mutable {
-        proc(pDlg);
+    t.thread = std::thread([proc, pDlg = this, state = m_pThreadState, ended = std::move(ended)]() mutable {
+        proc(pDlg, *state);
         ended.set_value();
     });
     return t;
@@ -116,9 +116,9 @@ CVeskOperatorDlg::Thread CVeskOperatorDlg::StartThread(void (*proc)(CVeskOperato
 
 void CVeskOperatorDlg::StartThreads()
 {
-    m_worker = StartThread(WorkerThreadProc, this);
-    m_scan = StartThread(ScanThreadProc, this);
-    m_upload = StartThread(UploadThreadProc, this);
+    m_worker = StartThread(WorkerThreadProc);
+    m_scan = StartThread(ScanThreadProc);
+    m_upload = StartThread(UploadThreadProc);
 }
 
 void CVeskOperatorDlg::WaitThread(Thread &t, int nTimeoutMs)
@@ -159,13 +159,13 @@ void CVeskOperatorDlg::OnCancel()
         if (!ConfirmStopScanning())
             return;
         ShowWindow(SW_HIDE);
-        m_bQuitting = true;
+        m_pThreadState->bQuitting = true;
         KillTimer(kTimerStopVerify);
         KillTimer(kTimerNetState);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    m_workerQueue.PostThreadMessage(kThreadQuit);
-    m_scanQueue.PostThreadMessage(kThreadQuit);
+    m_pThreadState->workerQueue.PostThreadMessage(kThreadQuit);
+    m_pThreadState->scanQueue.PostThreadMessage(kThreadQuit);
     WaitThread(m_scan, kThreadWaitMs);
     WaitThread(m_worker, kThreadWaitMs);
     if (m_pProject && !m_pProject->IsClosed())
@@ -177,36 +177,37 @@ void CVeskOperatorDlg::OnCancel()
 // The thread loops. Their requests (downloads, verification, packing,
 // projection, scans, uploads) are handled by the scan session and the
 // upload; here they wait for their messages and end on the quit message.
-void WorkerThreadProc(CVeskOperatorDlg *pDlg)
+void WorkerThreadProc(CVeskOperatorDlg *, COperatorThreadState &state)
 {
     PrepareChildEnvironment();
     ThreadMsg msg;
-    while (!pDlg->m_bQuitting) {
-        if (!pDlg->m_workerQueue.PeekMessage(msg, kThreadFirst, kThreadLast, FALSE)) {
+    while (!state.bQuitting) {
+        if (!state.workerQueue.PeekMessage(msg, kThreadFirst, kThreadLast, FALSE)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
             continue;
         }
-        pDlg->m_workerQueue.PeekMessage(msg, kThreadFirst, kThreadLast, TRUE);
+        state.workerQueue.PeekMessage(msg, kThreadFirst, kThreadLast, TRUE);
         if (msg.message == kThreadQuit)
             break;
     }
     DebugTrace("worker thread ends\n");
 }
 
-void ScanThreadProc(CVeskOperatorDlg *pDlg)
+void ScanThreadProc(CVeskOperatorDlg *, COperatorThreadState &state)
 {
     ThreadMsg msg;
-    while (!pDlg->m_bQuitting) {
-        if (pDlg->m_scanQueue.WaitMessage(msg, kThreadFirst, kThreadLast, -1) && msg.message == kThreadQuit)
+    while (!state.bQuitting) {
+        if (state.scanQueue.WaitMessage(msg, kThreadFirst, kThreadLast, -1) && msg.message == kThreadQuit)
             break;
     }
     DebugTrace("scan thread ends\n");
 }
 
-void UploadThreadProc(CVeskOperatorDlg *pDlg)
+// Runs for the life of the process.
+void UploadThreadProc(CVeskOperatorDlg *, COperatorThreadState &state)
 {
     PrepareChildEnvironment();
     ThreadMsg msg;
     for (;;)
-        pDlg->m_uploadQueue.WaitMessage(msg, 0, 0, -1);
+        state.uploadQueue.WaitMessage(msg, 0, 0, -1);
 }

@@ -19,10 +19,22 @@ class CInfoPanel;
 constexpr UINT VESKMSG_QUIT = 0x429;
 
 class CVeskOperatorDlg;
+
+// What the background threads share with the main screen: their message
+// queues and the quitting flag. Each thread holds it too, so a thread that
+// outlives the main screen (the upload thread, or one not waited for) never
+// touches freed state.
+struct COperatorThreadState {
+    CThreadQueue workerQueue;
+    CThreadQueue scanQueue;
+    CThreadQueue uploadQueue;
+    std::atomic<bool> bQuitting{false};
+};
+
 // The loops of the three background threads, each given the main screen.
-void WorkerThreadProc(CVeskOperatorDlg *pDlg);
-void ScanThreadProc(CVeskOperatorDlg *pDlg);
-void UploadThreadProc(CVeskOperatorDlg *pDlg);
+void WorkerThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state);
+void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state);
+void UploadThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state);
 
 class CVeskOperatorDlg : public CVeskDialog {
 public:
@@ -34,14 +46,14 @@ public:
     void PreSetMainScreenSize();
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-    CThreadQueue &WorkerQueue() { return m_workerQueue; }
-    CThreadQueue &ScanQueue() { return m_scanQueue; }
+    CThreadQueue &WorkerQueue() { return m_pThreadState->workerQueue; }
+    CThreadQueue &ScanQueue() { return m_pThreadState->scanQueue; }
     CAsyncExec &ProcessRunner() { return m_asyncExec; }
     CInfoPanel *GetInfoPanel() const { return m_pInfoPanel.get(); }
     // The open project, null when none; owned from open to close.
     CProject *GetProject() const { return m_pProject.get(); }
     void SetProject(std::unique_ptr<CProject> pProject);
-    BOOL IsQuitting() const { return m_bQuitting.load(); }
+    BOOL IsQuitting() const { return m_pThreadState->bQuitting.load(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -59,7 +71,8 @@ private:
 
     void CreatePanels(int W, int H);
     void StartThreads();
-    static Thread StartThread(void (*proc)(CVeskOperatorDlg *), CVeskOperatorDlg *pDlg);
+    using ThreadProc = void (*)(CVeskOperatorDlg *, COperatorThreadState &);
+    Thread StartThread(ThreadProc proc);
     static void WaitThread(Thread &t, int nTimeoutMs);
     BOOL ConfirmStopScanning();
 
@@ -67,20 +80,13 @@ private:
     std::unique_ptr<CInfoPanel> m_pInfoPanel;
     std::unique_ptr<CProject> m_pProject;
     std::unique_ptr<CVeskDialog> m_panels[7];
-    std::atomic<bool> m_bQuitting{false};
+    std::shared_ptr<COperatorThreadState> m_pThreadState = std::make_shared<COperatorThreadState>();
     BOOL m_bStopping = FALSE;
     BOOL m_bEditMode = FALSE;
     BOOL m_bRuntimeDownload = TRUE;
-    CThreadQueue m_workerQueue;
-    CThreadQueue m_scanQueue;
-    CThreadQueue m_uploadQueue;
     Thread m_worker;
     Thread m_scan;
     Thread m_upload;
     int m_nClientWidth = 0;
     int m_nClientHeight = 0;
-
-    friend void WorkerThreadProc(CVeskOperatorDlg *pDlg);
-    friend void ScanThreadProc(CVeskOperatorDlg *pDlg);
-    friend void UploadThreadProc(CVeskOperatorDlg *pDlg);
 };

@@ -1,0 +1,17 @@
+// main() for the screen tests: an offscreen display of 1920 x 1080, the
+// tablet size the console's arrangement is checked at.
+#include "window/app_context.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    std::string platform = std::string("offscreen:configfile=") + VESK_SCREEN_CONFIG;
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    CVeskAppContext app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,152 @@
+// The main screen: where it and its panels lie on a 1920 x 1080 screen, the
+// window system's close that changes nothing, and the quit sequence.
+#include "app/config.h"
+#include "app/operator_app_panels.h"
+#include "controls/message_box_answer.h"
+#include "project/project.h"
+#include "screens/info_panel.h"
+#include "screens/vesk_operator_dlg.h"
+#include "temp_dir.h"
+#include "window_test_util.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+CRect Rect(CWnd *p)
+{
+    CRect rc;
+    if (p)
+        p->GetWindowRect(&rc);
+    return rc;
+}
+
+// Runs the main screen modally as the start-up does; during runs inside.
+INT_PTR RunMainScreen(CVeskOperatorDlg &dlg, const std::function<void()> &during)
+{
+    CWnd frame;
+    frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
+    AllocPanelTable();
+    dlg.PreSetMainScreenSize();
+    RunSoon(during);
+    return dlg.DoModal();
+}
+
+TEST(OperatorScreen, PanelsAreArrangedByFractionsOfTheScreen)
+{
+    ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+    ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+    CVeskOperatorDlg dlg;
+    struct Expect {
+        int nSlot;
+        CRect rc;
+        BOOL bVisible;
+    };
+    const Expect expected[] = {
+        {PANEL_OPERATOR_DLG, CRect(384, 0, 1920, 1080), TRUE},
+        {PANEL_PROJECT_CTRL_MENU, CRect(0, 0, 384, 1080), FALSE},
+        {PANEL_PRE_EDIT_MENU, CRect(0, 0, 384, 1080), FALSE},
+        {PANEL_MAIN_MENU, CRect(-384, 0, 0, 1080), TRUE},
+        {PANEL_PROJECT_MNGR, CRect(0, 0, 1920, 1080), TRUE},
+    };
+    std::vector<CRect> got;
+    std::vector<BOOL> visible;
+    QRect info;
+    bool bEmptySlots = false;
+    RunMainScreen(dlg, [&] {
+        for (const Expect &e : expected) {
+            got.push_back(Rect(GetPanel(e.nSlot)));
+            visible.push_back(GetPanel(e.nSlot) && GetPanel(e.nSlot)->IsWindowVisible());
+        }
+        bEmptySlots = !GetPanel(3) && !GetPanel(4);
+        info = dlg.GetInfoPanel()->GetWidget()->geometry();
+        dlg.SendMessage(VESKMSG_QUIT);
+    });
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(got[i], expected[i].rc) << "slot " << expected[i].nSlot;
+        EXPECT_EQ(visible[i], expected[i].bVisible) << "slot " << expected[i].nSlot;
+    }
+    EXPECT_TRUE(bEmptySlots);
+    // The information panel is a child of the main screen, in its coordinates.
+    EXPECT_EQ(info, QRect(640, 360, 640, 540));
+    EXPECT_EQ(dlg.GetInfoPanel()->GetParent(), &dlg);
+}
+
+TEST(OperatorScreen, CloseFromTheWindowSystemEndsNothingOnlyTheQuitMessageDoes)
+{
+    CVeskOperatorDlg dlg;
+    bool bRunningAfterClose = false;
+    bool bMenusShown = false;
+    INT_PTR result = RunMainScreen(dlg, [&] {
+        for (int slot : {PANEL_OPERATOR_DLG, PANEL_MAIN_MENU, PANEL_PROJECT_CTRL_MENU}) {
+            GetPanel(slot)->ShowWindow(SW_SHOW);
+            GetPanel(slot)->GetWidget()->close();
+        }
+        PumpEvents(20);
+        bRunningAfterClose = dlg.IsModalRunning();
+        bMenusShown = GetPanel(PANEL_MAIN_MENU)->IsWindowVisible() &&
+                      GetPanel(PANEL_PROJECT_CTRL_MENU)->IsWindowVisible();
+        PostMessage(dlg.GetSafeHwnd(), VESKMSG_QUIT, 0, 0);
+    });
+    EXPECT_TRUE(bRunningAfterClose);
+    EXPECT_TRUE(bMenusShown);
+    EXPECT_EQ(result, static_cast<INT_PTR>(IDCANCEL));
+}
+
+class QuitWithProject : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto project = std::make_unique<CProject>(dir.Sub("project"));
+        ASSERT_TRUE(project->CreateNew("model", "tester", "", "", ""));
+        pProject = project.get();
+        dlg.SetProject(std::move(project));
+    }
+    bool Saved() const { return std::filesystem::exists(pProject->GetProjectFilePath()); }
+
+    TempDir dir;
+    CVeskOperatorDlg dlg;
+    CProject *pProject = nullptr;
+};
+
+TEST_F(QuitWithProject, DecliningTheScanQuestionLeavesEverythingAsItWas)
+{
+    pProject->SetActivity(PROJECT_ACTIVITY_SCANNING);
+    std::filesystem::remove(pProject->GetProjectFilePath());
+    bool bStillRunning = false;
+    bool bVisible = false;
+    bool bSavedWhenDeclined = true;
+    RunMainScreen(dlg, [&] {
+        VeskMessageBox_SetNextAnswer(IDCANCEL);
+        dlg.SendMessage(VESKMSG_QUIT);
+        bStillRunning = dlg.IsModalRunning();
+        bVisible = dlg.IsWindowVisible();
+        bSavedWhenDeclined = Saved();
+        EXPECT_EQ(VeskMessageBox_LastText(), "正在扫描中，请确认是否要终止扫描并退出?");
+        EXPECT_FALSE(dlg.IsQuitting());
+        VeskMessageBox_SetNextAnswer(IDOK);
+        dlg.SendMessage(VESKMSG_QUIT);
+    });
+    EXPECT_TRUE(bStillRunning);
+    EXPECT_TRUE(bVisible);
+    EXPECT_FALSE(bSavedWhenDeclined);
+    EXPECT_TRUE(dlg.IsQuitting());
+    EXPECT_TRUE(Saved());
+}
+
+TEST_F(QuitWithProject, QuitWhileIdleAsksNothingAndSavesTheProject)
+{
+    std::filesystem::remove(pProject->GetProjectFilePath());
+    VeskMessageBox_RecordText("");
+    RunMainScreen(dlg, [&] { dlg.SendMessage(VESKMSG_QUIT); });
+    EXPECT_EQ(VeskMessageBox_LastText(), "");
+    EXPECT_FALSE(dlg.IsQuitting());
+    EXPECT_TRUE(Saved());
+}
+
+} // namespace
