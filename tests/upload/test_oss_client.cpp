@@ -226,3 +226,35 @@ TEST_F(OssClientTest, LocalFailuresAndLimits)
 }
 
 } // namespace
+
+namespace {
+
+long PostJson(const std::string &strUrl, const std::string &strBody)
+{
+    CURL *pCurl = curl_easy_init();
+    curl_slist *pHeaders = curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8");
+    curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
+    curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, strBody.c_str());
+    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, +[](char *, size_t n, size_t m, void *) { return n * m; });
+    long nStatus = 0;
+    if (curl_easy_perform(pCurl) == CURLE_OK)
+        curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus);
+    curl_slist_free_all(pHeaders);
+    curl_easy_cleanup(pCurl);
+    return nStatus;
+}
+
+TEST(OssdRegistration, RecordsEachProjectAsOneCompactLine)
+{
+    OssTestEnv tEnv;
+    ASSERT_TRUE(tEnv.Start());
+    std::string strUrl = "http://" + tEnv.Ossd().Endpoint() + "/vesk/USER_CreateUpLoadPrj";
+    EXPECT_EQ(PostJson(strUrl, "{ \"guid\" : \"G1\",\n \"name\" : \"\xe6\xa8\xa1\xe5\x9e\x8b\" }"), 200);
+    EXPECT_EQ(PostJson(strUrl, "{\"guid\":\"G2\"}"), 200);
+    EXPECT_EQ(PostJson(strUrl, "{broken"), 400);
+    EXPECT_EQ(ReadTextFile(tEnv.Dir().Sub("root/.ossd/registrations.jsonl")),
+              "{\"guid\":\"G1\",\"name\":\"\xe6\xa8\xa1\xe5\x9e\x8b\"}\n{\"guid\":\"G2\"}\n");
+}
+
+} // namespace

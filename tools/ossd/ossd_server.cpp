@@ -387,6 +387,7 @@ void OssdServer::Register(const httplib::Request &req, httplib::Response &res, c
     }
     Json::StreamWriterBuilder tWriter;
     tWriter["indentation"] = "";
+    tWriter["emitUTF8"] = true; // keep the operator's texts readable in the record
     {
         std::lock_guard<std::mutex> lock(m_mutexReg);
         std::ofstream out(m_tOptions.strRegFile, std::ios::app);
