@@ -63,6 +63,8 @@ public:
     int GetDownloadRetryCount() const { return m_nDownloadRetry; }
     bool IsStopRequested() const { return m_bStop; }
     bool IsQuitting() const { return m_bQuitting; }
+    // true while the scan thread works on a start (device calls, polling).
+    bool IsScanThreadBusy() const { return m_bScanBusy; }
 
 private:
     // Scan thread.
@@ -101,6 +103,7 @@ private:
     std::atomic<uint32_t> m_nErrorMask{0};
     std::atomic<int> m_nDownloadRetry{0};
     std::atomic<int32_t> m_nScanNode{-1}; // the node of the running or last scan
+    std::atomic<bool> m_bScanBusy{false};
 
     std::thread m_scanThread, m_workerThread;
     std::future<void> m_scanDone, m_workerDone;

@@ -30,8 +30,11 @@ void CScanSession::RunScanThread()
             continue;
         if (msg.message == VESKMSG_QUIT_THREAD || m_bQuitting)
             return;
-        if (msg.message == VESKMSG_ASYNCSTART_SCAN)
+        if (msg.message == VESKMSG_ASYNCSTART_SCAN) {
+            m_bScanBusy = true;
             OnAsyncStartScan();
+            m_bScanBusy = false;
+        }
     }
 }
 

@@ -1,0 +1,229 @@
+// Whole node scans against vesk-devsim in the private network: from the scan
+// button's message to the node's final status, with the real psftp, and the
+// faults the device and the network can throw at the session.
+#include "device/device_link.h"
+#include "device/headless_scan_screen.h"
+#include "device/node_verify.h"
+#include "device/session_messages.h"
+#include "device_test_config.h"
+#include "devsim_process.h"
+#include "netns_env.h"
+#include "project/file_utils.h"
+#include "project/project.h"
+#include "project/project_paths.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using Events = std::vector<std::pair<int, int32_t>>;
+
+// 1, 4, 7 and then only 7s: a download that was running when the node failed
+// reports the failed node once more.
+bool StartedThenStopped(const std::vector<int> &vIds)
+{
+    if (vIds.size() < 3 || vIds[0] != 1 || vIds[1] != 4)
+        return false;
+    return std::all_of(vIds.begin() + 2, vIds.end(), [](int n) { return n == NODE_EVENT_STOPPED; });
+}
+
+std::vector<int> EventIds(const Events &v)
+{
+    std::vector<int> vIds;
+    for (const auto &e : v)
+        vIds.push_back(e.first);
+    return vIds;
+}
+
+class ScanE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!InDeviceNetwork())
+            GTEST_SKIP() << "needs the private device network (scripts/netns-run)";
+    }
+    // Starts the simulator with small pictures plus vFaults, and a project
+    // with the device's own parameters and node 1.
+    void StartDevice(const std::vector<std::string> &vExtra, bool bRuntimeDownload = true)
+    {
+        DeviceConfigValues tValues;
+        tValues.bRuntimeDownload = bRuntimeDownload;
+        m_pConfig = std::make_unique<DeviceTestConfig>(tValues);
+        std::vector<std::string> vArgs = {"--scan-seconds", "3", "--image-size", "64x48", "--depth-size", "32x24"};
+        vArgs.insert(vArgs.end(), vExtra.begin(), vExtra.end());
+        ASSERT_TRUE(m_device.Start(m_pConfig->Root() + "/device", vArgs)) << m_device.Log();
+        m_pProject = std::make_unique<CProject>(m_pConfig->ProjectRoot());
+        ASSERT_TRUE(m_pProject->CreateNew("e2e", "tester", "", "default", ""));
+        NodeInfo tNode;
+        m_pProject->SetCurrentNodeId(m_pProject->AddNode(tNode, 400, 300));
+        m_screen.fnOnNodeEvent = [this](int nEvent, int32_t nNode) {
+            m_vStatusAtEvent.emplace_back(nEvent, m_pProject->GetNodeStatus(nNode));
+        };
+        m_screen.Open(m_pProject.get());
+    }
+    // Presses the scan button and runs the main screen until the node has
+    // ended and the project is idle again.
+    bool ScanNode(int nTimeoutMs = 90000)
+    {
+        m_screen.Host().PostToMain(VESKMSG_PROJECT_CTRL, 0, 0);
+        return Pump([this] { return NodeEnded(); }, nTimeoutMs);
+    }
+    bool Pump(const std::function<bool()> &fnDone, int nTimeoutMs)
+    {
+        return m_screen.Host().Pump(fnDone, nTimeoutMs);
+    }
+    bool NodeEnded()
+    {
+        int32_t nStatus = m_pProject->GetNodeStatus(1);
+        return (nStatus == NODE_STATUS_DONE || nStatus == NODE_STATUS_FAILED) &&
+               m_pProject->GetActivity() == PROJECT_ACTIVITY_IDLE && !m_screen.Session().IsScanThreadBusy();
+    }
+    std::string Info() { return m_screen.Info().GetText(); }
+    bool NodeVerifiesOnDisk()
+    {
+        std::vector<DownloadRequest> vRequests;
+        std::vector<std::string> vNames;
+        std::string strText;
+        return VerifyNodeContent(*m_pProject, 1, vRequests, vNames, strText) &&
+               CheckNodeFileCounts(*m_pProject, 1, strText);
+    }
+    void TearDown() override
+    {
+        m_screen.Shutdown();
+        if (m_device.Pid() > 0)
+            m_device.Stop();
+    }
+
+    std::unique_ptr<DeviceTestConfig> m_pConfig;
+    DevsimProcess m_device;
+    std::unique_ptr<CProject> m_pProject;
+    CHeadlessScanScreen m_screen;
+    std::vector<std::pair<int, int32_t>> m_vStatusAtEvent; // (event, node status when it arrived)
+};
+
+} // namespace
+
+TEST_F(ScanE2E, WholeNodeEndsDoneWithItsFilesVerified)
+{
+    StartDevice({});
+    ASSERT_TRUE(ScanNode()) << Info();
+    EXPECT_EQ(m_pProject->GetNodeStatus(1), NODE_STATUS_DONE) << Info();
+    EXPECT_EQ(EventIds(m_screen.NodeEvents()), (std::vector<int>{1, 4, 5, 11, 8})) << Info();
+    EXPECT_EQ(m_vStatusAtEvent[1].second, NODE_STATUS_ON_SCANNING);
+    EXPECT_EQ(m_vStatusAtEvent[2].second, NODE_STATUS_ON_DOWNLOADING);
+    EXPECT_EQ(m_vStatusAtEvent[3].second, NODE_STATUS_DONE);
+    EXPECT_TRUE(NodeVerifiesOnDisk());
+    EXPECT_GT(m_pProject->GetProjectInfo().position_count, 0);
+    EXPECT_NE(Info().find("Final Verify Result:ok\n"), std::string::npos);
+    // The node log holds the panel's text; the project file the final status.
+    std::string strLog = ReadTextFile(NodeLogFile(m_pConfig->ProjectRoot(), m_pProject->GetGuid(), 1));
+    EXPECT_NE(strLog.find("Progress:100,"), std::string::npos);
+    EXPECT_NE(strLog.find("Final Verify Result:ok"), std::string::npos);
+    CProject reread(m_pConfig->ProjectRoot());
+    ASSERT_TRUE(reread.Open(m_pProject->GetGuid()));
+    EXPECT_EQ(reread.GetNodeStatus(1), NODE_STATUS_DONE);
+    EXPECT_STREQ(reread.GetProjectInfo().dev_id, "VS2024000118");
+    EXPECT_EQ(m_screen.SimilarPairIndex(), -1); // the device turned: no warning
+    EXPECT_TRUE(m_screen.BoxTexts().empty());
+}
+
+TEST_F(ScanE2E, WithoutRuntimeDownloadPositionsWaitForTheFinalLine)
+{
+    StartDevice({}, false);
+    size_t nColorAtFinish = 99;
+    m_screen.fnOnNodeEvent = [&](int nEvent, int32_t) {
+        if (nEvent != NODE_EVENT_FINISHED)
+            return;
+        auto pListing = ListFolder(NodeDataFolder(m_pConfig->ProjectRoot(), m_pProject->GetGuid(), "color", 1), 1);
+        nColorAtFinish = pListing ? pListing->vFiles.size() : 0;
+    };
+    ASSERT_TRUE(ScanNode()) << Info();
+    EXPECT_EQ(nColorAtFinish, 0u);
+    EXPECT_EQ(m_pProject->GetNodeStatus(1), NODE_STATUS_DONE) << Info();
+    EXPECT_TRUE(NodeVerifiesOnDisk());
+}
+
+TEST_F(ScanE2E, MotorPortErrorFailsTheNodeAndConfirmsTheStop)
+{
+    StartDevice({"--fault", "error:7@30"});
+    ASSERT_TRUE(ScanNode()) << Info();
+    NodeInfo tNode;
+    ASSERT_TRUE(m_pProject->GetNode(1, tNode));
+    EXPECT_EQ(tNode.status, NODE_STATUS_FAILED);
+    EXPECT_EQ(tNode.error, 0x40u);
+    ASSERT_EQ(m_screen.BoxTexts().size(), 1u);
+    EXPECT_EQ(m_screen.BoxTexts()[0].find(" 扫描过程中检测到设备电机通讯端口故障"), 0u);
+    EXPECT_TRUE(StartedThenStopped(EventIds(m_screen.NodeEvents()))) << Info();
+    EXPECT_NE(Info().find("扫描过程相机或电机发生问题,内容可能缺失!\n"), std::string::npos);
+    EXPECT_NE(m_device.Log().find("command API_stop"), std::string::npos);
+}
+
+TEST_F(ScanE2E, DeviceThatStopsAnsweringFailsTheNodeWithoutStop)
+{
+    StartDevice({"--fault", "status-refuse@30"});
+    ASSERT_TRUE(ScanNode()) << Info();
+    NodeInfo tNode;
+    ASSERT_TRUE(m_pProject->GetNode(1, tNode));
+    EXPECT_EQ(tNode.status, NODE_STATUS_FAILED);
+    EXPECT_EQ(tNode.error, NODE_ERROR_ABORTED);
+    EXPECT_EQ(EventIds(m_screen.NodeEvents()).back(), NODE_EVENT_NOT_STARTED);
+    EXPECT_NE(Info().find("Connect to device failed, please check network connection!\n"), std::string::npos);
+    EXPECT_EQ(m_device.Log().find("command API_stop"), std::string::npos);
+}
+
+TEST_F(ScanE2E, OperatorStopFreesAScanThreadHeldByTheDevice)
+{
+    StartDevice({"--fault", "status-hold@30"});
+    m_screen.Host().PostToMain(VESKMSG_PROJECT_CTRL, 0, 0);
+    // Wait until a status query hangs on the device, then press stop.
+    ASSERT_TRUE(Pump([this] { return m_device.Log().find("are held from now") != std::string::npos; }, 30000))
+        << m_device.Log();
+    Pump([] { return false; }, 1500);
+    ASSERT_TRUE(m_screen.Session().IsScanThreadBusy());
+    m_screen.Host().PostToMain(VESKMSG_PROJECT_CTRL, 0, 0);
+    ASSERT_TRUE(Pump([this] { return NodeEnded(); }, 15000)) << Info();
+    EXPECT_EQ(m_pProject->GetNodeStatus(1), NODE_STATUS_FAILED);
+    std::vector<int> vIds = EventIds(m_screen.NodeEvents());
+    EXPECT_NE(std::find(vIds.begin(), vIds.end(), NODE_EVENT_STOP_ASKED), vIds.end());
+    EXPECT_EQ(vIds.back(), NODE_EVENT_STOPPED);
+    EXPECT_NE(Info().find("Info:terminate scanning cause user stop operation\n"), std::string::npos);
+}
+
+TEST_F(ScanE2E, SftpDropMidFileIsResumed)
+{
+    StartDevice({"--fault", "sftp-drop:h90_v0_color.jpg"});
+    ASSERT_TRUE(ScanNode()) << Info();
+    EXPECT_EQ(m_pProject->GetNodeStatus(1), NODE_STATUS_DONE) << Info();
+    EXPECT_NE(Info().find("asyncExec dl_error"), std::string::npos) << Info(); // the drop failed a run
+    EXPECT_TRUE(NodeVerifiesOnDisk());
+}
+
+TEST_F(ScanE2E, MissingFileFailsTheNodeAfterThreePasses)
+{
+    StartDevice({"--fault", "missing:h0_v0_depth_0.png"});
+    ASSERT_TRUE(ScanNode()) << Info();
+    EXPECT_EQ(m_pProject->GetNodeStatus(1), NODE_STATUS_FAILED);
+    EXPECT_EQ(m_screen.Session().GetDownloadRetryCount(), 3);
+    EXPECT_NE(Info().find("Final Verify Result:error,scanning terminate\n"), std::string::npos) << Info();
+    EXPECT_EQ(EventIds(m_screen.NodeEvents()).back(), NODE_EVENT_DOWNLOAD_FAILED);
+}
+
+TEST_F(ScanE2E, ShortFileFailsTheNodeAfterThreePasses)
+{
+    StartDevice({"--fault", "wrong-size:h90_v0_align.jpg"});
+    ASSERT_TRUE(ScanNode()) << Info();
+    EXPECT_EQ(m_pProject->GetNodeStatus(1), NODE_STATUS_FAILED);
+    EXPECT_EQ(m_screen.Session().GetDownloadRetryCount(), 3);
+    EXPECT_NE(Info().find("h90_v0_align.jpg\n"), std::string::npos) << Info();
+}
+
+TEST_F(ScanE2E, FinalLineWithoutFinishedFailsTheNode)
+{
+    StartDevice({"--fault", "no-finished"});
+    ASSERT_TRUE(ScanNode()) << Info();
+    EXPECT_EQ(m_pProject->GetNodeStatus(1), NODE_STATUS_FAILED);
+    EXPECT_TRUE(StartedThenStopped(EventIds(m_screen.NodeEvents()))) << Info();
+    EXPECT_TRUE(m_screen.BoxTexts().empty()); // no known error group: no box
+}
