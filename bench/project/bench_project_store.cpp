@@ -23,7 +23,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -47,7 +48,8 @@ long PeakMemoryKb()
 }
 
 // The console's own traces (" Write js:", "KEY : ") would swamp the report.
-class CQuietStdout {
+class CQuietStdout
+{
 public:
     CQuietStdout()
     {

@@ -8,21 +8,22 @@
 #include "project/sweep_plan.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 #include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // A start directory with calibration files and a data directory, made the
 // current directory as the console does at start.
-class ProjectTest : public testing::Test {
+class ProjectTest : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -71,8 +72,8 @@ TEST_F(ProjectTest, CreateMakesFoldersFirstSceneAndCalibration)
     EXPECT_TRUE(std::regex_match(strGuid, std::regex(R"(\d{6}-\d{4}-001)"))) << strGuid;
     EXPECT_TRUE(p->IsNewProject());
     const std::string strFolder = m_strRoot + "/" + strGuid;
-    for (const char *pszKind : {"align", "color", "color2", "color_enfused", "depth", "depth2", "depth3", "ir",
-                                "device", "base", "log"})
+    for (const char *pszKind :
+         {"align", "color", "color2", "color_enfused", "depth", "depth2", "depth3", "ir", "device", "base", "log"})
         EXPECT_TRUE(fs::is_directory(strFolder + "/input/" + pszKind)) << pszKind;
     EXPECT_EQ(ReadTextFile(strFolder + "/input/device/intrinsics.txt"), "fx=1\n");
     EXPECT_EQ(ReadTextFile(strFolder + "/input/device/extrinsics_motor.txt"), "six\n");
@@ -150,7 +151,7 @@ TEST_F(ProjectTest, DefaultParametersCountNothingUntilOpened)
     for (const auto &[strKey, tEntry] : mapExpected)
         vKeys.push_back(strKey);
     EXPECT_EQ(vKeys, (std::vector<std::string>{"align_align.jpg", "color_color.jpg", "color_color_2.jpg",
-                                                "color_color_3.jpg", "depth_depth_0.png"}));
+                                               "color_color_3.jpg", "depth_depth_0.png"}));
 }
 
 TEST_F(ProjectTest, OpenParsesDeviceParametersForDefault)
@@ -339,7 +340,9 @@ void PrintTo(const NearestCase &c, std::ostream *pOs)
     *pOs << c.pszName;
 }
 
-class NearestNodes : public ProjectTest, public testing::WithParamInterface<NearestCase> {};
+class NearestNodes : public ProjectTest, public testing::WithParamInterface<NearestCase>
+{
+};
 
 TEST_P(NearestNodes, AsTheLayoutEditingExpects)
 {
@@ -410,8 +413,8 @@ TEST_F(ProjectTest, DoorNodeRules)
 TEST_F(ProjectTest, SettlingSaveFailsInterruptedNodes)
 {
     auto p = Create();
-    const int32_t aStatus[] = {NODE_STATUS_READY, NODE_STATUS_ON_SCANNING, NODE_STATUS_DONE,
-                               NODE_STATUS_ON_CONNECTION, NODE_STATUS_FAILED, NODE_STATUS_ON_DOWNLOADING};
+    const int32_t aStatus[] = {NODE_STATUS_READY,         NODE_STATUS_ON_SCANNING, NODE_STATUS_DONE,
+                               NODE_STATUS_ON_CONNECTION, NODE_STATUS_FAILED,      NODE_STATUS_ON_DOWNLOADING};
     const int32_t aSettled[] = {0, 4, 2, 3, 4, 4};
     for (int32_t nStatus : aStatus)
         p->SetNodeStatus(NodeAt(*p, 0, 0), nStatus);
@@ -543,8 +546,8 @@ TEST(DownloadQueue, ReplaceAndClear)
 {
     CDownloadQueue queue;
     queue.Append(DownloadRequest{DOWNLOAD_KIND_SUMMARY, 1, 0, 0, 0});
-    queue.ReplaceAll({DownloadRequest{DOWNLOAD_KIND_POSITION, 2, 1, 30, -40},
-                      DownloadRequest{DOWNLOAD_KIND_POSITION, 3, 2, 60, 0}});
+    queue.ReplaceAll(
+        {DownloadRequest{DOWNLOAD_KIND_POSITION, 2, 1, 30, -40}, DownloadRequest{DOWNLOAD_KIND_POSITION, 3, 2, 60, 0}});
     std::vector<DownloadRequest> v;
     ASSERT_TRUE(queue.TakeAll(v));
     ASSERT_EQ(v.size(), 2u);

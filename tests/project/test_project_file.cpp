@@ -8,17 +8,17 @@
 #include "project/project_paths.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::string SourceData(const std::string &strName)
 {
@@ -131,15 +131,17 @@ void PrintTo(const MemberCase &c, std::ostream *pOs)
     *pOs << c.pszNodeJson;
 }
 
-class NodeMemberTypes : public testing::TestWithParam<MemberCase> {};
+class NodeMemberTypes : public testing::TestWithParam<MemberCase>
+{
+};
 
 // A member of another type than the format gives reads as absent; never throws.
 TEST_P(NodeMemberTypes, ReadAsFormatSays)
 {
     const MemberCase &c = GetParam();
     Json::Value js;
-    ASSERT_TRUE(ParseJsonText(std::string(R"({"node_list":[1],"node_info":[{"node_id":1,)") + c.pszNodeJson + "}]}",
-                              js));
+    ASSERT_TRUE(
+        ParseJsonText(std::string(R"({"node_list":[1],"node_info":[{"node_id":1,)") + c.pszNodeJson + "}]}", js));
     ProjectContent t;
     ASSERT_TRUE(ProjectFromJson(js, t));
     ASSERT_EQ(t.mapNodes.count(1), 1u);
@@ -188,8 +190,8 @@ TEST(ProjectFileLoader, RealsBeyondFloatDoNotBreakTheNextSave)
     // A float cannot hold 1e300: kept as infinity it would be written as a
     // number no reader accepts, and the project would not open again.
     Json::Value js;
-    ASSERT_TRUE(ParseJsonText(R"({"mark_list":[1,2],"mark_info":[{"mark_id":1,"r":1e300},{"mark_id":2,"r":-1e39}]})",
-                              js));
+    ASSERT_TRUE(
+        ParseJsonText(R"({"mark_list":[1,2],"mark_info":[{"mark_id":1,"r":1e300},{"mark_id":2,"r":-1e39}]})", js));
     ProjectContent t;
     ASSERT_TRUE(ProjectFromJson(js, t));
     EXPECT_EQ(t.mapMarks[1].r, 0.0f);
@@ -224,7 +226,9 @@ std::vector<UnreadableCase> UnreadableCases()
     };
 }
 
-class UnreadableFile : public testing::TestWithParam<UnreadableCase> {};
+class UnreadableFile : public testing::TestWithParam<UnreadableCase>
+{
+};
 
 TEST_P(UnreadableFile, LoaderAndSummaryRefuse)
 {
@@ -294,12 +298,12 @@ TEST(FixedText, CutsOnCharacterBoundary)
         std::string strExpected;
     };
     const Case aCases[] = {
-        {"abcdef", SIZE_MAX, "abc"},        // capacity 4 keeps 3 bytes
-        {"a中", SIZE_MAX, "a"},             // 4 bytes: the character does not fit
-        {"中文", SIZE_MAX, "中"},           // exactly one character fits
-        {"ab", SIZE_MAX, "ab"},             // shorter than the field
-        {"中文", 2, ""},                    // a byte limit inside the first character
-        {std::string("a\0b", 3), 9, "a"},  // text ends at NUL
+        {"abcdef", SIZE_MAX, "abc"},      // capacity 4 keeps 3 bytes
+        {"a中", SIZE_MAX, "a"},           // 4 bytes: the character does not fit
+        {"中文", SIZE_MAX, "中"},         // exactly one character fits
+        {"ab", SIZE_MAX, "ab"},           // shorter than the field
+        {"中文", 2, ""},                  // a byte limit inside the first character
+        {std::string("a\0b", 3), 9, "a"}, // text ends at NUL
     };
     for (const Case &c : aCases) {
         char szField[4];
@@ -320,7 +324,8 @@ TEST(ProjectPaths, NodeAndSceneFolders)
 }
 
 // Replacing a file: an interrupted save must leave the previous file whole.
-class AtomicSave : public testing::Test {
+class AtomicSave : public testing::Test
+{
 protected:
     TempDir m_dir;
     std::string m_strPath = m_dir.Sub("project.js");
@@ -378,7 +383,8 @@ TEST_F(AtomicSave, KeepsPermissionsOfReplacedFile)
     EXPECT_EQ(ReadTextFile(m_strPath), "{\"a\":1}\n");
 }
 
-class ProjectGuid : public testing::Test {
+class ProjectGuid : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -402,7 +408,7 @@ TEST_F(ProjectGuid, CounterInIdFile)
         {"-", "001", std::string("\x01\0\0\0", 4)},
         {std::string("\x01\0\0\0", 4), "002", std::string("\x02\0\0\0", 4)},
         {std::string("\xe7\x03\0\0", 4), "1000", std::string("\xe8\x03\0\0", 4)}, // 999
-        {std::string("\x05\x01", 2), "001", std::string("\x01\0\0\0", 4)},       // short file: unreadable
+        {std::string("\x05\x01", 2), "001", std::string("\x01\0\0\0", 4)},        // short file: unreadable
     };
     for (const Case &c : aCases) {
         unlink("id.tmp");

@@ -2,14 +2,14 @@
 // the rules that decide what a scan produces.
 #include "project/sweep_plan.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct ParseCase {
     const char *pszName;
@@ -54,12 +54,11 @@ std::vector<ParseCase> ParseCases()
         {"empty_device_type", " -C:xtion3 -mhc0", "", false, false, false, false, false, 0, 1, 1, 3, 0, 5},
         {"lower_case_c_is_not_type", "-cxtion3: -mhc0", "unknown", false, false, false, false, false, 0, 1, 1, 3, 0, 5},
         {"type_runs_to_end", "-mhc0 -Cimi3", "imi3", true, false, false, false, false, 0, 1, 3, 9, 0, 15},
-        {"type_cut_to_31", " -Cabcdefghijklmnopqrstuvwxyz0123456789:", "abcdefghijklmnopqrstuvwxyz01234", false,
-         false, false, false, false, 0, 0, 0, 0, 0, 0},
-        {"levels_overlap", " -Cobicpro3: -mhc0,vc40", "obicpro3", true, false, false, false, false, 0, 1, 4, 12, 0,
-         20},
-        {"hostile_repeat_is_bounded", "-mhc1x99999999999999", "unknown", false, false, false, false, false, 0, 360,
-         360, 1080, 0, 1800},
+        {"type_cut_to_31", " -Cabcdefghijklmnopqrstuvwxyz0123456789:", "abcdefghijklmnopqrstuvwxyz01234", false, false,
+         false, false, false, 0, 0, 0, 0, 0, 0},
+        {"levels_overlap", " -Cobicpro3: -mhc0,vc40", "obicpro3", true, false, false, false, false, 0, 1, 4, 12, 0, 20},
+        {"hostile_repeat_is_bounded", "-mhc1x99999999999999", "unknown", false, false, false, false, false, 0, 360, 360,
+         1080, 0, 1800},
     };
 }
 
@@ -68,7 +67,9 @@ void PrintTo(const ParseCase &c, std::ostream *pOs)
     *pOs << c.pszName;
 }
 
-class SweepPlanCounts : public testing::TestWithParam<ParseCase> {};
+class SweepPlanCounts : public testing::TestWithParam<ParseCase>
+{
+};
 
 TEST_P(SweepPlanCounts, FlagsAndCounts)
 {
@@ -103,7 +104,9 @@ void PrintTo(const PositionCase &c, std::ostream *pOs)
     *pOs << c.pszParam;
 }
 
-class SweepPlanPositions : public testing::TestWithParam<PositionCase> {};
+class SweepPlanPositions : public testing::TestWithParam<PositionCase>
+{
+};
 
 TEST_P(SweepPlanPositions, ImagePositionSet)
 {
@@ -113,22 +116,38 @@ TEST_P(SweepPlanPositions, ImagePositionSet)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SweepPlanPositions,
-    testing::Values(
-        PositionCase{"canon_six_h_three_levels", "-Cx -Cxtion3canonex: -mhc0,hc60x5,h60 HV6x3",
-                     {{-40, 0}, {-40, 60}, {-40, 120}, {-40, 180}, {-40, 240}, {-40, 300},
-                      {0, 0},   {0, 60},   {0, 120},   {0, 180},   {0, 240},   {0, 300},
-                      {40, 0},  {40, 60},  {40, 120},  {40, 180},  {40, 240},  {40, 300}}},
-        PositionCase{"hv_moves_both", "-mhvc30_-20x2", {{-20, 30}, {-40, 60}}},
-        PositionCase{"hv_without_underscore_ignored", "-mhvc30,hc5", {{0, 5}}},
-        PositionCase{"hvv_needs_two_underscores", "-mhvvc10_20,hvvc1_2_3", {{5, 1}}},
-        PositionCase{"absolute_v_then_relative", "-mv25,Vc-40,vc40,V7,hc0", {{-40, 0}, {0, 0}, {7, 0}}},
-        PositionCase{"negative_total_keeps_sign", "-mh-390,hc0", {{0, -30}}},
-        PositionCase{"full_turns_record_zero", "-mh720,hc0,h-1080,hc0", {{0, 0}}},
-        PositionCase{"inside_one_turn_unchanged", "-mhc359,h-718,hc0", {{0, 359}, {0, -359}}},
-        PositionCase{"amount_limited_to_13_bits", "-mhc9000,Vc-99999", {{0, 8191 % 360}, {-8191, 8191 % 360}}},
-        PositionCase{"zero_repeat_adds_nothing", "-mhc10x0,hc20x-3,vc5", {{5, 0}}},
-        PositionCase{"unknown_tokens_ignored", "-ms1000,,Xc1, hc5,hc6", {{0, 6}}},
-        PositionCase{"only_first_m_starts_program", "-mhc1 -mhc2", {{0, 1}}}),
+    testing::Values(PositionCase{"canon_six_h_three_levels",
+                                 "-Cx -Cxtion3canonex: -mhc0,hc60x5,h60 HV6x3",
+                                 {{-40, 0},
+                                  {-40, 60},
+                                  {-40, 120},
+                                  {-40, 180},
+                                  {-40, 240},
+                                  {-40, 300},
+                                  {0, 0},
+                                  {0, 60},
+                                  {0, 120},
+                                  {0, 180},
+                                  {0, 240},
+                                  {0, 300},
+                                  {40, 0},
+                                  {40, 60},
+                                  {40, 120},
+                                  {40, 180},
+                                  {40, 240},
+                                  {40, 300}}},
+                    PositionCase{"hv_moves_both", "-mhvc30_-20x2", {{-20, 30}, {-40, 60}}},
+                    PositionCase{"hv_without_underscore_ignored", "-mhvc30,hc5", {{0, 5}}},
+                    PositionCase{"hvv_needs_two_underscores", "-mhvvc10_20,hvvc1_2_3", {{5, 1}}},
+                    PositionCase{"absolute_v_then_relative", "-mv25,Vc-40,vc40,V7,hc0", {{-40, 0}, {0, 0}, {7, 0}}},
+                    PositionCase{"negative_total_keeps_sign", "-mh-390,hc0", {{0, -30}}},
+                    PositionCase{"full_turns_record_zero", "-mh720,hc0,h-1080,hc0", {{0, 0}}},
+                    PositionCase{"inside_one_turn_unchanged", "-mhc359,h-718,hc0", {{0, 359}, {0, -359}}},
+                    PositionCase{
+                        "amount_limited_to_13_bits", "-mhc9000,Vc-99999", {{0, 8191 % 360}, {-8191, 8191 % 360}}},
+                    PositionCase{"zero_repeat_adds_nothing", "-mhc10x0,hc20x-3,vc5", {{5, 0}}},
+                    PositionCase{"unknown_tokens_ignored", "-ms1000,,Xc1, hc5,hc6", {{0, 6}}},
+                    PositionCase{"only_first_m_starts_program", "-mhc1 -mhc2", {{0, 1}}}),
     [](const testing::TestParamInfo<PositionCase> &i) { return std::string(i.param.pszName); });
 
 TEST(SweepPlanMotion, StepsCarryTheirFields)
@@ -164,9 +183,9 @@ std::string KeyLines(const std::string &strParam)
 TEST(SweepPlanKeyLines, OneLinePerRecognisedToken)
 {
     EXPECT_EQ(KeyLines("-mhc60x5,s1000,hv30,h60 HV6x3"), "KEY : hc60x5 60 0 0 0 1 0\n"
-                                                        "KEY : h60 HV6x3 60 0 0 0 0 0\n");
+                                                         "KEY : h60 HV6x3 60 0 0 0 0 0\n");
     EXPECT_EQ(KeyLines("-mhvvc1_-2_3,Vc-40"), "KEY : hvvc1_-2_3 1 -2 3 3 1 0\n"
-                                             "KEY : Vc-40 -40 0 0 1 1 1\n");
+                                              "KEY : Vc-40 -40 0 0 1 1 1\n");
     EXPECT_EQ(KeyLines("-B -D1,2"), "");
 }
 

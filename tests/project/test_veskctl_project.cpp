@@ -4,14 +4,14 @@
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct RunResult {
     int nExit = -1;
@@ -27,7 +27,8 @@ std::string Quoted(const std::string &strArg)
     return strOut + "'";
 }
 
-class Veskctl : public testing::Test {
+class Veskctl : public testing::Test
+{
 protected:
     RunResult Run(const std::vector<std::string> &vArgs)
     {
@@ -44,8 +45,8 @@ protected:
     }
     std::string Create(const std::string &strName, std::vector<std::string> vMore = {})
     {
-        std::vector<std::string> vArgs = {"project", "create", m_strData, "--name", strName, "--creator", "op",
-                                          "--desp",  "d"};
+        std::vector<std::string> vArgs = {"project",   "create", m_strData, "--name", strName,
+                                          "--creator", "op",     "--desp",  "d"};
         vArgs.insert(vArgs.end(), vMore.begin(), vMore.end());
         RunResult r = Run(vArgs);
         EXPECT_EQ(r.nExit, 0) << r.strErr;
@@ -130,7 +131,8 @@ TEST_F(Veskctl, CreateShowAndList)
     std::getline(lines, strFirst);
     std::getline(lines, strSecond);
     EXPECT_FALSE(std::getline(lines, strExtra));
-    EXPECT_TRUE(std::regex_match(strFirst, std::regex(strGuid + "\t样板间\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\t0")))
+    EXPECT_TRUE(
+        std::regex_match(strFirst, std::regex(strGuid + "\t样板间\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\t0")))
         << strFirst;
     EXPECT_EQ(strSecond, "old\t旧\t2019-01-01 00:00:00\t2");
     EXPECT_NE(r.strErr.find("broken"), std::string::npos);

@@ -12,7 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::atomic<AtomicWriteHook> s_pfnHook{nullptr};
 
@@ -27,7 +28,8 @@ std::string FolderOf(const std::string &strPath)
 // Keeps the permissions of the file being replaced; a new file gets 0644.
 mode_t TargetMode(const std::string &strPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return st.st_mode & 07777;
     return 0644;

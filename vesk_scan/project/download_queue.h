@@ -29,7 +29,8 @@ struct DownloadRequest {
 };
 
 // FIFO with a lock of its own, independent of the project lock.
-class CDownloadQueue {
+class CDownloadQueue
+{
 public:
     void Append(const DownloadRequest &tRequest);
     // Moves the whole contents to the caller (replacing vOut) and leaves the

@@ -12,7 +12,8 @@
 #include <memory>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 bool ReadWholeFile(const std::string &strPath, std::string &strText)
 {

@@ -14,11 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 bool PathExists(const std::string &strPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return lstat(strPath.c_str(), &st) == 0;
 }
 
@@ -169,7 +171,7 @@ void CProject::CopyDeviceFiles(int32_t nHSweepCount) const
                 DebugTrace("Copy %s: %s\n", tFile.strPath.c_str(), CopyResultText(eResult));
         }
     }
-    const char *pszExtrinsics = nHSweepCount == 6 ? "device/extrinsics_3X6.txt"
+    const char *pszExtrinsics = nHSweepCount == 6   ? "device/extrinsics_3X6.txt"
                                 : nHSweepCount == 8 ? "device/extrinsics_3X8.txt"
                                                     : nullptr;
     if (pszExtrinsics != nullptr) {
@@ -225,8 +227,7 @@ VESK_LOCKED_GETTER(size_t, CountDownloadedFiles, m_setDownloaded.size())
 VESK_LOCKED_GETTER(std::shared_ptr<CDeviceLink>, GetDeviceLink, m_pDeviceLink)
 VESK_LOCKED_SETTER(std::shared_ptr<CDeviceLink>, SetDeviceLink, m_pDeviceLink)
 
-void CProject::SetDeviceIdentity(const std::string &strSerial, const std::string &strVersion,
-                                 const std::string &strMac)
+void CProject::SetDeviceIdentity(const std::string &strSerial, const std::string &strVersion, const std::string &strMac)
 {
     CProjectLockGuard lock(ProjectLock());
     m_strDeviceSerial = strSerial;

@@ -23,7 +23,8 @@ class CDeviceLink; // the client of the device's JSON commands, made by the devi
 // image position must have.
 using ExpectedFileTable = std::map<std::string, std::pair<std::string, std::string>>;
 
-class CProject {
+class CProject
+{
 public:
     // strProjectRoot: data directory + "/project"; empty takes the configuration's.
     explicit CProject(std::string strProjectRoot = "");

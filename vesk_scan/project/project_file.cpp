@@ -16,7 +16,8 @@
 // can hold; text takes strings only. List records that are not objects are
 // skipped.
 
-namespace {
+namespace
+{
 
 const Json::Value *Member(const Json::Value &jsObject, const char *pszKey)
 {
@@ -68,8 +69,8 @@ std::string ReadText(const Json::Value &jsObject, const char *pszKey)
     return pValue != nullptr && pValue->isString() ? pValue->asString() : std::string();
 }
 
-template <size_t N> void ReadTextInto(char (&szField)[N], const Json::Value &jsObject, const char *pszKey,
-                                      size_t nMaxBytes = N - 1)
+template <size_t N>
+void ReadTextInto(char (&szField)[N], const Json::Value &jsObject, const char *pszKey, size_t nMaxBytes = N - 1)
 {
     CopyFixedText(szField, ReadText(jsObject, pszKey), nMaxBytes);
 }

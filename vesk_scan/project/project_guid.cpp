@@ -8,12 +8,14 @@
 #include <fstream>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 std::string LocalTimeText(const char *pszFormat)
 {
     time_t tNow = time(nullptr);
-    struct tm tmNow {};
+    struct tm tmNow {
+    };
     localtime_r(&tNow, &tmNow);
     char szText[64];
     strftime(szText, sizeof(szText), pszFormat, &tmNow);

@@ -1,15 +1,15 @@
 // CProject: scan nodes, their layout relations and their folders.
-#include "project/project.h"
-
 #include "app/debug_trace.h"
 #include "project/file_utils.h"
 #include "project/folder_remover.h"
+#include "project/project.h"
 #include "project/project_lock.h"
 #include "project/project_paths.h"
 
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // The node's squared distance as the layout editing has always computed it:
 // 32-bit integer arithmetic (wrapping), then converted to float.

@@ -64,8 +64,8 @@ std::string ArchiveFolder(const std::string &strRoot, const std::string &strGuid
 
 const std::vector<std::string> &SaveKindFolders()
 {
-    static const std::vector<std::string> s_v = {"align", "color", "color2", "color_enfused", "depth", "depth2",
-                                                 "depth3", "ir",   "device", "base",          "log"};
+    static const std::vector<std::string> s_v = {"align",  "color", "color2", "color_enfused", "depth", "depth2",
+                                                 "depth3", "ir",    "device", "base",          "log"};
     return s_v;
 }
 

@@ -15,7 +15,7 @@ enum NodeStatus {
 
 enum NodeType {
     NODE_TYPE_NORMAL = 0,
-    NODE_TYPE_DOOR = 1,   // door-passing point
+    NODE_TYPE_DOOR = 1, // door-passing point
     NODE_TYPE_STAIRS = 2,
 };
 

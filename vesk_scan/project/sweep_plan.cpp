@@ -5,15 +5,16 @@
 #include <cstring>
 #include <string_view>
 
-namespace {
+namespace
+{
 
 // Decimal integer as atoi reads it (blanks, sign, digits), but saturating
 // instead of overflowing.
 int64_t ReadNumber(std::string_view sv)
 {
     size_t i = 0;
-    while (i < sv.size() && (sv[i] == ' ' || sv[i] == '\t' || sv[i] == '\n' || sv[i] == '\r' || sv[i] == '\v' ||
-                             sv[i] == '\f'))
+    while (i < sv.size() &&
+           (sv[i] == ' ' || sv[i] == '\t' || sv[i] == '\n' || sv[i] == '\r' || sv[i] == '\v' || sv[i] == '\f'))
         ++i;
     bool bNegative = false;
     if (i < sv.size() && (sv[i] == '+' || sv[i] == '-'))
@@ -70,7 +71,7 @@ constexpr TokenRule s_aTokenRules[] = {
     {"hvc", SWEEP_STEP_HV, true, false, 2},   {"hv", SWEEP_STEP_HV, false, false, 2},
     {"vc", SWEEP_STEP_V, true, false, 1},     {"hc", SWEEP_STEP_H, true, false, 1},
     {"Vc", SWEEP_STEP_V, true, true, 0},      {"v", SWEEP_STEP_V, false, false, 1},
-    {"h", SWEEP_STEP_H, false, false, 1}, {"V", SWEEP_STEP_V, false, true, 0},
+    {"h", SWEEP_STEP_H, false, false, 1},     {"V", SWEEP_STEP_V, false, true, 0},
 };
 
 // Reads the numbers of a token by its form; false when the token must be ignored.
@@ -166,9 +167,9 @@ struct DeviceFlags {
 };
 
 constexpr DeviceFlags s_aDeviceFlags[] = {
-    {"xtion3", true, false, false},      {"xtion3sonyex", true, true, false}, {"xtion3canonex", true, true, false},
-    {"obicpro3", true, false, false},    {"obicpro3amba", true, false, true}, {"obicfhd3", true, false, false},
-    {"xtion3amba", true, false, true},   {"xtion3sony", true, false, true},   {"imi3", true, false, false},
+    {"xtion3", true, false, false},    {"xtion3sonyex", true, true, false}, {"xtion3canonex", true, true, false},
+    {"obicpro3", true, false, false},  {"obicpro3amba", true, false, true}, {"obicfhd3", true, false, false},
+    {"xtion3amba", true, false, true}, {"xtion3sony", true, false, true},   {"imi3", true, false, false},
 };
 
 void SetDeviceFlags(SweepPlan &tPlan)

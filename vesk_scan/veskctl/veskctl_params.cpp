@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <json/value.h>
 
-namespace {
+namespace
+{
 
 Json::Value SweepPlanToJson(const SweepPlan &t)
 {

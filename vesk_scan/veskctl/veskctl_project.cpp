@@ -17,7 +17,8 @@
 #include <map>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr const char *USAGE_SHOW = "project show <project folder>";
 constexpr const char *USAGE_LIST = "project list <data directory>";
@@ -26,8 +27,7 @@ constexpr const char *USAGE_CREATE =
 
 int Usage()
 {
-    fprintf(stderr, "usage: veskctl %s\n       veskctl %s\n       veskctl %s\n", USAGE_SHOW, USAGE_LIST,
-            USAGE_CREATE);
+    fprintf(stderr, "usage: veskctl %s\n       veskctl %s\n       veskctl %s\n", USAGE_SHOW, USAGE_LIST, USAGE_CREATE);
     return 2;
 }
 
@@ -106,8 +106,8 @@ int RunShow(const std::vector<std::string> &vArgs)
         return 2;
     }
     ProjectInfo &t = tContent.tInfo;
-    ApplySweepPlan(t, ParseSweepParam(strcmp(t.sweep_param, SWEEP_PARAM_DEFAULT) == 0 ? t.dev_param : t.sweep_param,
-                                      nullptr));
+    ApplySweepPlan(
+        t, ParseSweepParam(strcmp(t.sweep_param, SWEEP_PARAM_DEFAULT) == 0 ? t.dev_param : t.sweep_param, nullptr));
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
     builder["emitUTF8"] = true;
@@ -180,7 +180,8 @@ bool EnterStartDirectory()
 
 // While alive, what the console writes to standard output (its save and
 // configuration traces) goes to standard error.
-class CStdoutToStderr {
+class CStdoutToStderr
+{
 public:
     CStdoutToStderr()
     {
@@ -218,8 +219,7 @@ int RunCreate(const std::vector<std::string> &vArgs)
     {
         // Standard output carries only the new guid.
         CStdoutToStderr redirect;
-        const std::string strParam =
-            mapOptions.count("--param") ? mapOptions["--param"] : GetConfig().GetScanParam();
+        const std::string strParam = mapOptions.count("--param") ? mapOptions["--param"] : GetConfig().GetScanParam();
         CProject tProject(strDataDir + "/project");
         bCreated = tProject.CreateNew(mapOptions["--name"], mapOptions["--creator"], mapOptions["--desp"], strParam,
                                       mapOptions["--customer"]);
