@@ -1,0 +1,92 @@
+// vesk_increment over a 20-node walk through the simulator's house: the time
+// per node as the scene grows, and the position and rotation error of every
+// node against the poses the depth images were rendered from.
+// Usage: bench_alignment [nodes (default 20)]
+#include "sim_scene.h"
+#include "temp_dir.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+struct MapPose {
+    double x = 0, y = 0, dDeg = 0; // metres, degrees
+};
+
+std::map<int, MapPose> ReadMap(const std::string &strPath)
+{
+    std::map<int, MapPose> mapPoses;
+    std::ifstream in(strPath);
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+        std::istringstream ss(strLine);
+        int nId = 0;
+        std::string a, b, c;
+        MapPose p;
+        if (ss >> nId >> a >> b >> p.x >> p.y >> p.dDeg >> c)
+            mapPoses[nId] = {p.x / 1000, p.y / 1000, p.dDeg};
+    }
+    return mapPoses;
+}
+
+double AngleDiff(double a, double b) { return std::remainder(a - b, 360.0); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int nNodes = argc > 1 ? std::atoi(argv[1]) : 20;
+    std::vector<NodePose> vPath = SimWalk20();
+    if (nNodes < 2 || nNodes > static_cast<int>(vPath.size())) {
+        fprintf(stderr, "nodes: 2..%zu\n", vPath.size());
+        return 2;
+    }
+    TempDir dir;
+    const std::string strProject = dir.Sub("project");
+    if (!WriteSimCalibration(strProject)) {
+        fprintf(stderr, "cannot write the calibration\n");
+        return 1;
+    }
+    const std::string strTool = ProjectionToolDir() + "/vesk_increment";
+    printf("node  pnode  seconds  err_cm  err_deg\n");
+    double dFirstSeconds = 0, dWorst = 0, dWorstDeg = 0;
+    for (int n = 0; n < nNodes; ++n) {
+        RenderSimNode(strProject, n + 1, vPath[n]);
+        int nParent = NearestEarlier(vPath, n);
+        auto t0 = std::chrono::steady_clock::now();
+        ToolRun r = RunTool(strTool, {"0", strProject, "0", std::to_string(n + 1),
+                                      std::to_string(nParent < 0 ? -1 : nParent + 1), "0",
+                                      std::to_string(SIM_SWEEPS), "0", "800", "600"});
+        double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (n == 1)
+            dFirstSeconds = dSeconds;
+        std::map<int, MapPose> mapPoses = ReadMap(strProject + "/output/scene_00/map.txt");
+        if (!r.Succeeded() || !mapPoses.count(1) || !mapPoses.count(n + 1)) {
+            printf("%4d  %5d  %7.2f  FAILED: %s\n", n + 1, nParent + 1, dSeconds,
+                   r.vLines.empty() ? "" : r.vLines.back().c_str());
+            continue;
+        }
+        // The map's frame is node 1's: compare positions relative to node 1.
+        const NodePose &t1 = vPath[0], &tn = vPath[n];
+        double a = -t1.dYawDeg * PI / 180, dx = tn.x - t1.x, dy = tn.y - t1.y;
+        double tx = std::cos(a) * dx - std::sin(a) * dy, ty = std::sin(a) * dx + std::cos(a) * dy;
+        const MapPose &e1 = mapPoses[1], &en = mapPoses[n + 1];
+        double dErr = std::hypot(en.x - e1.x - tx, en.y - e1.y - ty) * 100;
+        double dErrDeg = std::fabs(AngleDiff(en.dDeg - e1.dDeg, tn.dYawDeg - t1.dYawDeg));
+        dWorst = std::max(dWorst, dErr), dWorstDeg = std::max(dWorstDeg, dErrDeg);
+        printf("%4d  %5d  %7.2f  %6.2f  %7.3f\n", n + 1, nParent + 1, dSeconds, dErr, dErrDeg);
+        if (n == nNodes - 1 && dFirstSeconds > 0)
+            printf("time of node %d / time of node 2: %.2f (nodes ratio %.1f)\n", n + 1, dSeconds / dFirstSeconds,
+                   (n + 1) / 2.0);
+    }
+    printf("worst error: %.2f cm, %.3f deg (goal: under 5 cm and 1 deg)\n", dWorst, dWorstDeg);
+    return 0;
+}

@@ -1,0 +1,125 @@
+#include "sim_scene.h"
+
+#include "scene_renderer.h"
+#include "virtual_scene.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+bool WriteSimCalibration(const std::string &strProjectFolder)
+{
+    std::string strFolder = strProjectFolder + "/input/device";
+    std::string strError;
+    if (!WriteCalibrationFiles(strFolder, strError))
+        return false;
+    std::error_code ec;
+    fs::copy_file(strFolder + "/extrinsics_3X6.txt", strFolder + "/extrinsics_motor.txt",
+                  fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool RenderSimNode(const std::string &strProjectFolder, int nNodeId, const NodePose &tPose)
+{
+    static const CVirtualScene s_scene;
+    char szFolder[64];
+    snprintf(szFolder, sizeof(szFolder), "/input/depth/location_%02d", nNodeId);
+    const std::string strFolder = strProjectFolder + szFolder;
+    fs::create_directories(strFolder);
+    const Intrinsics k = IntrinsicsFor(320, 240, DEPTH_HFOV_DEG);
+    for (int v : {-40, 0, 40}) {
+        for (int i = 0; i < SIM_SWEEPS; ++i) {
+            int h = i * 360 / SIM_SWEEPS;
+            cv::Mat tDepth;
+            RenderView(s_scene, tPose, h, v, k, nullptr, &tDepth);
+            std::string strName = "/h" + std::to_string(h) + "_v" + std::to_string(v) + "_depth_0.png";
+            if (!cv::imwrite(strFolder + strName, DepthToMillimetres(tDepth)))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::vector<NodePose> SimWalk20()
+{
+    const std::array<std::array<double, 3>, 20> vPoses = {{
+        {1.5, 1.5, 0},  {3.0, 3.0, 10},  {5.0, 1.5, -20}, {6.0, 3.5, 30},   {6.4, 2.0, 0},
+        {8.0, 2.0, 15}, {10.0, 1.5, -10}, {11.0, 3.5, 40}, {9.0, 4.0, 0},    {8.5, 6.0, 20},
+        {10.5, 7.0, -30}, {7.0, 6.5, 60}, {6.0, 7.2, 0},   {4.0, 6.5, -15}, {2.5, 7.0, 10},
+        {1.0, 6.0, 90}, {2.5, 4.0, 0},   {1.5, 3.0, -45}, {4.0, 4.0, 20},   {3.5, 1.0, 0},
+    }};
+    std::vector<NodePose> vPath;
+    for (const auto &p : vPoses) {
+        NodePose t;
+        t.x = p[0], t.y = p[1], t.dYawDeg = p[2];
+        vPath.push_back(t);
+    }
+    return vPath;
+}
+
+int NearestEarlier(const std::vector<NodePose> &vPath, int n)
+{
+    int nBest = -1;
+    double dBest = 1e9;
+    for (int i = 0; i < n; ++i) {
+        double d = std::hypot(vPath[i].x - vPath[n].x, vPath[i].y - vPath[n].y);
+        if (d < dBest)
+            dBest = d, nBest = i;
+    }
+    return nBest;
+}
+
+bool ToolRun::Succeeded() const
+{
+    return nExit == 0 && !vLines.empty() && vLines.back().rfind("RESULT(SUCCESS", 0) == 0;
+}
+
+ToolRun RunTool(const std::string &strProgram, const std::vector<std::string> &vArgs)
+{
+    ToolRun r;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char *> vArgv{const_cast<char *>(strProgram.c_str())};
+        for (const std::string &s : vArgs)
+            vArgv.push_back(const_cast<char *>(s.c_str()));
+        vArgv.push_back(nullptr);
+        execv(strProgram.c_str(), vArgv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    FILE *pIn = fdopen(fds[0], "r");
+    char szLine[1024];
+    while (pIn != nullptr && fgets(szLine, sizeof(szLine), pIn) != nullptr) {
+        std::string s(szLine);
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+            s.pop_back();
+        r.vLines.push_back(s);
+    }
+    if (pIn != nullptr)
+        fclose(pIn);
+    int nStatus = 0;
+    waitpid(pid, &nStatus, 0);
+    r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    return r;
+}
+
+std::string ProjectionToolDir()
+{
+    const char *psz = getenv("VESK_RUNTIME_DIR");
+    return std::string(psz != nullptr ? psz : ".") + "/projection";
+}
