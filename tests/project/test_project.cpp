@@ -452,6 +452,19 @@ TEST_F(ProjectTest, FailedNodeAndUploadStatusAreStored)
     EXPECT_NE(p->GetProjectInfo().upload_time[0], '\0');
 }
 
+TEST_F(ProjectTest, DeviceIdentityStaysWithItsProject)
+{
+    auto pOther = Create();
+    const std::string strOther = pOther->GetGuid();
+    pOther.reset();
+    auto p = Create();
+    p->SetDeviceIdentity("SN-A", "v1", "aa:bb");
+    ASSERT_TRUE(p->Open(strOther)); // the same object switches projects
+    ASSERT_TRUE(p->Save(false));
+    EXPECT_STREQ(p->GetProjectInfo().dev_id, "");
+    EXPECT_EQ(ReadTextFile(p->GetProjectFilePath()).find("SN-A"), std::string::npos);
+}
+
 TEST_F(ProjectTest, CloseSavesOnlyDirtyOpenProjects)
 {
     auto p = Create();

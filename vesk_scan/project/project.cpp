@@ -87,6 +87,10 @@ void CProject::ResetState(const std::string &strGuid)
     m_nCurrentNodeId = -1;
     m_nCurrentSceneId = 0;
     m_eActivity = PROJECT_ACTIVITY_IDLE;
+    // The device identity of a scan belongs to the project it was made for.
+    m_strDeviceSerial.clear();
+    m_strDeviceVersion.clear();
+    m_strDeviceMac.clear();
     m_content = ProjectContent();
     m_setPositions.clear();
     m_mapExpectedFiles.clear();
