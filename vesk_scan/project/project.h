@@ -133,6 +133,10 @@ public:
     // Fuses the three exposures of every position (processing/enfuse_color_image.cpp).
     void EnfuseColorImage(const std::string &strSource, const std::string &strTarget,
                           const ImagePositionSet &setPositions, PackProgressCallback pfnCallback, void *pContext);
+    // Node positions (layout pixels) and angles from the scene's map.txt and
+    // scale (processing/projection_map.cpp); not marked dirty. false without
+    // nodes or without a positive scale.
+    bool ApplyProjectionMap(int nWidth, int nHeight, int32_t nSceneId);
 
     CDownloadQueue &GetDownloadQueue() { return m_downloadQueue; }
     // "http://" + device address + ":" + device command port.
