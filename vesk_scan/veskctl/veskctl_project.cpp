@@ -245,6 +245,10 @@ int RunProject(const std::vector<std::string> &vArgs)
         return RunList(vRest);
     if (vArgs[0] == "create")
         return RunCreate(vRest);
+    // Other areas register their project subcommands as "project <name>".
+    for (const VeskctlCommand &tCommand : VeskctlCommands())
+        if (tCommand.pszName == "project " + vArgs[0])
+            return tCommand.pfnRun(vRest);
     return Usage();
 }
 

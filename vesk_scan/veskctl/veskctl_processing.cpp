@@ -1,0 +1,123 @@
+// veskctl project pack / build-layout: the packing for upload and the layout
+// projection of one node, on a project folder, without a window.
+#include "app/async_exec.h"
+#include "device/info_panel_text.h"
+#include "device/scan_session_host.h"
+#include "device/session_messages.h"
+#include "processing/node_projection.h"
+#include "processing/pack_progress.h"
+#include "project/project.h"
+#include "veskctl_command.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// root/guid → an opened project; nullptr (with a message) when it cannot be read.
+std::unique_ptr<CProject> OpenFolder(const std::string &strFolder)
+{
+    fs::path tPath = fs::absolute(strFolder).lexically_normal();
+    if (!tPath.has_filename())
+        tPath = tPath.parent_path();
+    auto pProject = std::make_unique<CProject>(tPath.parent_path().string());
+    if (!pProject->Open(tPath.filename().string())) {
+        fprintf(stderr, "veskctl: cannot read the project in %s\n", strFolder.c_str());
+        return nullptr;
+    }
+    return pProject;
+}
+
+std::string Escaped(const std::string &strText)
+{
+    std::string strOut;
+    for (char c : strText)
+        strOut += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    return strOut;
+}
+
+bool PrintReport(int nKind, int64_t nCount, const std::string &strValue, void *)
+{
+    if (nKind == PACK_PROGRESS_TOTAL)
+        printf("0 %lld\n", static_cast<long long>(nCount));
+    else
+        printf("%d %s\n", nKind, Escaped(strValue).c_str());
+    fflush(stdout);
+    return true;
+}
+
+int RunPack(const std::vector<std::string> &vArgs)
+{
+    int32_t nNode = -1;
+    if (vArgs.size() == 3 && vArgs[1] == "--node")
+        nNode = std::atoi(vArgs[2].c_str());
+    else if (vArgs.size() != 1) {
+        fprintf(stderr, "usage: veskctl project pack <project folder> [--node N]\n");
+        return 2;
+    }
+    std::unique_ptr<CProject> pProject = OpenFolder(vArgs[0]);
+    if (!pProject)
+        return 1;
+    std::vector<std::string> vArchives;
+    return pProject->CompressData(nNode, vArchives, &PrintReport, nullptr) ? 0 : 1;
+}
+
+// Prints what the worker would send to the main screen.
+class PrintingHost : public IScanSessionHost {
+public:
+    LRESULT SendToMain(UINT nMsg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (nMsg == VESKMSG_NODE_EVENT)
+            printf("node event %lu node %ld\n", static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+        return 0;
+    }
+    BOOL PostToMain(UINT nMsg, WPARAM wParam, LPARAM lParam) override { return SendToMain(nMsg, wParam, lParam) == 0; }
+    LRESULT SendToScanMenu(UINT, WPARAM, LPARAM) override { return 0; }
+    void SetMainTimer(UINT_PTR, UINT) override {}
+    void KillMainTimer(UINT_PTR) override {}
+    int MessageBoxFromAnyThread(const std::string &, const char *, UINT) override { return IDOK; }
+};
+
+bool ParseSize(const std::string &strSize, int &w, int &h)
+{
+    return sscanf(strSize.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0;
+}
+
+int RunBuildLayout(const std::vector<std::string> &vArgs)
+{
+    int w = 800, h = 600;
+    bool bOk = vArgs.size() == 2 || (vArgs.size() == 4 && vArgs[2] == "--size" && ParseSize(vArgs[3], w, h));
+    if (!bOk) {
+        fprintf(stderr, "usage: veskctl project build-layout <project folder> <node id> [--size WxH]\n");
+        return 2;
+    }
+    std::unique_ptr<CProject> pProject = OpenFolder(vArgs[0]);
+    if (!pProject)
+        return 1;
+    const int32_t nNode = std::atoi(vArgs[1].c_str());
+    NodeInfo tNode;
+    if (!pProject->GetNode(nNode, tNode)) {
+        fprintf(stderr, "veskctl: no node %d in the project\n", nNode);
+        return 1;
+    }
+    CInfoPanelText info;
+    info.SetListener([](const std::string &strText) {
+        fputs(strText.c_str(), stdout);
+        fflush(stdout);
+    });
+    PrintingHost host;
+    CAsyncExec exec;
+    // The tools lie beside veskctl in the runtime folder.
+    std::string strToolDir = fs::read_symlink("/proc/self/exe").parent_path().string() + "/projection";
+    ProjectionSetup s{*pProject, info, host, exec, [w, h] { return std::pair<int, int>{w, h}; }, strToolDir};
+    BuildNodeProjection(s, pProject->GetGuid(), nNode);
+    return info.GetText().find("RESULT(SUCCESS") != std::string::npos ? 0 : 1;
+}
+
+} // namespace
+
+VESKCTL_COMMAND("project pack", "project pack <project folder> [--node N]: fuse and pack for upload", RunPack);
+VESKCTL_COMMAND("project build-layout", "project build-layout <project folder> <node id> [--size WxH]",
+                RunBuildLayout);
