@@ -58,12 +58,14 @@ TEST(OperatorScreen, PanelsAreArrangedByFractionsOfTheScreen)
     std::vector<BOOL> visible;
     QRect info;
     bool bEmptySlots = false;
+    bool bTimerStarted = false;
     RunMainScreen(dlg, [&] {
         for (const Expect &e : expected) {
             got.push_back(Rect(GetPanel(e.nSlot)));
             visible.push_back(GetPanel(e.nSlot) && GetPanel(e.nSlot)->IsWindowVisible());
         }
         bEmptySlots = !GetPanel(3) && !GetPanel(4);
+        bTimerStarted = dlg.KillTimer(100);
         info = dlg.GetInfoPanel()->GetWidget()->geometry();
         dlg.SendMessage(VESKMSG_QUIT);
     });
@@ -72,6 +74,7 @@ TEST(OperatorScreen, PanelsAreArrangedByFractionsOfTheScreen)
         EXPECT_EQ(visible[i], expected[i].bVisible) << "slot " << expected[i].nSlot;
     }
     EXPECT_TRUE(bEmptySlots);
+    EXPECT_TRUE(bTimerStarted);
     // The information panel is a child of the main screen, in its coordinates.
     EXPECT_EQ(info, QRect(640, 360, 640, 540));
     EXPECT_EQ(dlg.GetInfoPanel()->GetParent(), &dlg);

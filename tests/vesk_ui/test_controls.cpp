@@ -225,6 +225,12 @@ TEST_F(Controls, ProgressBarFillsItsShareInTheBarColour)
     EXPECT_EQ(Covered(GrabWindow(*bar), kRed), CRect(0, 0, 49, 9));
     EXPECT_EQ(bar->SetPos(150), 25);
     EXPECT_EQ(bar->GetPos(), 100);
+    // The same through messages, as screens of the platform's progress bar do.
+    bar->SendMessage(PBM_SETRANGE32, 0, 1000);
+    EXPECT_EQ(bar->SendMessage(PBM_SETPOS, 500), 100);
+    EXPECT_EQ(bar->SendMessage(PBM_SETBARCOLOR, 0, static_cast<LPARAM>(kGreen)), static_cast<LRESULT>(kRed));
+    EXPECT_EQ(Covered(GrabWindow(*bar), kGreen), CRect(0, 0, 99, 9));
+    bar->SendMessage(PBM_SETBARCOLOR, 0, static_cast<LPARAM>(kRed));
     ClickWindow(*bar, CPoint(5, 5));
     EXPECT_TRUE(parent.got.empty());
     bar->EnableStnClick(TRUE);

@@ -38,3 +38,23 @@ void CVeskProgressBar::OnPaint(QPainter &dc)
     int w = static_cast<int>(rc.Width() * (static_cast<long long>(m_nPos) - m_nLower) / span);
     dc.fillRect(QRect(0, 0, w, rc.Height()), ToQColor(m_crText));
 }
+
+LRESULT CVeskProgressBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case PBM_SETPOS: return SetPos(static_cast<int>(wParam));
+    case PBM_SETRANGE32: SetRange32(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
+    case PBM_GETPOS: return m_nPos;
+    case PBM_SETBARCOLOR: {
+        COLORREF old = m_crText;
+        SetTextColor(static_cast<COLORREF>(lParam));
+        return old;
+    }
+    case PBM_SETBKCOLOR: {
+        COLORREF old = m_crBack;
+        SetBackColor(static_cast<COLORREF>(lParam));
+        return old;
+    }
+    default: return CVeskStnCtrl::WindowProc(msg, wParam, lParam);
+    }
+}
