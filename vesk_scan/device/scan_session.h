@@ -49,6 +49,8 @@ public:
     // thread that does not end in time is freed (device link aborted, psftp
     // ended) and then waited for.
     void StopThreads(int nWaitMs = 3000);
+    // The host's own quitting flag, seen by both loops as well.
+    void SetQuitFlag(const std::atomic<bool> *pQuitFlag) { m_pQuitFlag = pQuitFlag; }
     CThreadQueue &ScanQueue() { return m_scanQueue; }
     CThreadQueue &WorkerQueue() { return m_workerQueue; }
 
@@ -62,7 +64,7 @@ public:
     uint32_t GetErrorMask() const { return m_nErrorMask; }
     int GetDownloadRetryCount() const { return m_nDownloadRetry; }
     bool IsStopRequested() const { return m_bStop; }
-    bool IsQuitting() const { return m_bQuitting; }
+    bool IsQuitting() const { return m_bQuitting || (m_pQuitFlag != nullptr && *m_pQuitFlag); }
     // true while the scan thread works on a start (device calls, polling).
     bool IsScanThreadBusy() const { return m_bScanBusy; }
 
@@ -83,7 +85,7 @@ private:
                            const std::vector<std::string> &vNames, const std::string &strText);
     void FinishVerification(CProject &project, int32_t nNode, bool bDone);
     void OnBuildLayout();
-    bool WorkerStopped() const { return m_bQuitting || m_bStop; }
+    bool WorkerStopped() const { return IsQuitting() || m_bStop; }
     static bool WaitFor(std::future<void> &done, int nWaitMs);
 
     IScanSessionHost &m_host;
@@ -98,6 +100,7 @@ private:
     std::function<void(WPARAM, LPARAM)> m_fnUploadPack;
 
     std::atomic<bool> m_bQuitting{false};
+    const std::atomic<bool> *m_pQuitFlag = nullptr;
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bRuntimeDownload{true};
     std::atomic<uint32_t> m_nErrorMask{0};

@@ -24,11 +24,11 @@ constexpr int MAX_UNANSWERED = 4;
 
 void CScanSession::RunScanThread()
 {
-    while (!m_bQuitting) {
+    while (!IsQuitting()) {
         ThreadMsg msg;
         if (!m_scanQueue.WaitMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, 500))
             continue;
-        if (msg.message == VESKMSG_QUIT_THREAD || m_bQuitting)
+        if (msg.message == VESKMSG_QUIT_THREAD || IsQuitting())
             return;
         if (msg.message == VESKMSG_ASYNCSTART_SCAN) {
             m_bScanBusy = true;
@@ -68,7 +68,7 @@ bool CScanSession::PollScan(CProject &project, int32_t, int &nFailures)
 {
     int nCounter = 30;
     for (;;) {
-        if (m_bStop || m_bQuitting)
+        if (m_bStop || IsQuitting())
             return true;
         if (nCounter != 60) {
             std::this_thread::sleep_for(std::chrono::milliseconds(60));

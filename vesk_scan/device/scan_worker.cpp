@@ -19,7 +19,7 @@ constexpr int MAX_REDOWNLOAD_PASSES = 3;
 void CScanSession::RunWorkerThread()
 {
     PrepareChildEnvironment(GetConfig().GetStartDir());
-    while (!m_bQuitting) {
+    while (!IsQuitting()) {
         // Waiting on the queue wakes at once on a message; the time limit
         // only lets the loop see the quitting flag.
         ThreadMsg msg;

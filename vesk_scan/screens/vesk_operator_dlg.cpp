@@ -9,16 +9,17 @@
 #include "project/project_lock.h"
 #include "screens/info_panel.h"
 #include "screens/main_menu.h"
+#include "screens/main_screen_scan.h"
 #include "screens/pre_edit_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
 
 #include <QIcon>
 #include <QWidget>
-
 #include <chrono>
 
-namespace {
+namespace
+{
 
 constexpr UINT kThreadQuit = WM_USER + 1;
 constexpr UINT kThreadFirst = 0x400;
@@ -46,7 +47,11 @@ CVeskOperatorDlg::~CVeskOperatorDlg()
 
 void CVeskOperatorDlg::SetProject(std::unique_ptr<CProject> pProject)
 {
+    if (m_pScan)
+        m_pScan->SetProject(nullptr); // the session never sees a project being destroyed
     m_pProject = std::move(pProject);
+    if (m_pScan)
+        m_pScan->SetProject(m_pProject.get());
 }
 
 void CVeskOperatorDlg::PreSetMainScreenSize()
@@ -70,6 +75,9 @@ BOOL CVeskOperatorDlg::OnInitDialog()
     SetPanel(PANEL_OPERATOR_DLG, this);
     CreatePanels(W, H);
     GetConfig(); // loads ./config.js and records the start directory
+    m_pScan = std::make_unique<CMainScreenScan>(GetSafeHwnd(), m_pThreadState->scanQueue, m_pThreadState->workerQueue,
+                                                &m_pThreadState->bQuitting);
+    m_pScan->SetProject(m_pProject.get());
     StartThreads();
     SetTimer(kTimerNetState, 5000);
     return CVeskDialog::OnInitDialog();
@@ -135,12 +143,17 @@ LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         OnCancel();
         return 0;
     }
+    LRESULT nResult = 0;
+    if (m_pScan && m_pScan->HandleMessage(msg, wParam, lParam, nResult))
+        return nResult;
     return CVeskDialog::WindowProc(msg, wParam, lParam);
 }
 
 // Periodic network and device check of the scan session; the session fills it.
 void CVeskOperatorDlg::OnTimer(UINT_PTR nIDEvent)
 {
+    if (m_pScan && m_pScan->OnTimer(nIDEvent))
+        return;
     CVeskDialog::OnTimer(nIDEvent);
 }
 
@@ -177,8 +190,13 @@ void CVeskOperatorDlg::OnCancel()
 // The thread loops. Their requests (downloads, verification, packing,
 // projection, scans, uploads) are handled by the scan session and the
 // upload; here they wait for their messages and end on the quit message.
-void WorkerThreadProc(CVeskOperatorDlg *, COperatorThreadState &state)
+void WorkerThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
 {
+    if (CMainScreenScan *pScan = pDlg != nullptr ? pDlg->GetScan() : nullptr) {
+        pScan->Session().RunWorkerThread();
+        DebugTrace("worker thread ends\n");
+        return;
+    }
     PrepareChildEnvironment();
     ThreadMsg msg;
     while (!state.bQuitting) {
@@ -193,8 +211,13 @@ void WorkerThreadProc(CVeskOperatorDlg *, COperatorThreadState &state)
     DebugTrace("worker thread ends\n");
 }
 
-void ScanThreadProc(CVeskOperatorDlg *, COperatorThreadState &state)
+void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
 {
+    if (CMainScreenScan *pScan = pDlg != nullptr ? pDlg->GetScan() : nullptr) {
+        pScan->Session().RunScanThread();
+        DebugTrace("scan thread ends\n");
+        return;
+    }
     ThreadMsg msg;
     while (!state.bQuitting) {
         if (state.scanQueue.WaitMessage(msg, kThreadFirst, kThreadLast, -1) && msg.message == kThreadQuit)

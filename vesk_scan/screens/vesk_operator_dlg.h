@@ -14,6 +14,7 @@
 #include <thread>
 
 class CProject;
+class CMainScreenScan;
 class CInfoPanel;
 
 constexpr UINT VESKMSG_QUIT = 0x429;
@@ -36,7 +37,8 @@ void WorkerThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state);
 void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state);
 void UploadThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state);
 
-class CVeskOperatorDlg : public CVeskDialog {
+class CVeskOperatorDlg : public CVeskDialog
+{
 public:
     explicit CVeskOperatorDlg(CWnd *pParent = nullptr);
     ~CVeskOperatorDlg() override;
@@ -54,6 +56,8 @@ public:
     CProject *GetProject() const { return m_pProject.get(); }
     void SetProject(std::unique_ptr<CProject> pProject);
     BOOL IsQuitting() const { return m_pThreadState->bQuitting.load(); }
+    // The scan session and its handling of this screen's messages and timers.
+    CMainScreenScan *GetScan() const { return m_pScan.get(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -79,6 +83,7 @@ private:
     CAsyncExec m_asyncExec;
     std::unique_ptr<CInfoPanel> m_pInfoPanel;
     std::unique_ptr<CProject> m_pProject;
+    std::unique_ptr<CMainScreenScan> m_pScan;
     std::unique_ptr<CVeskDialog> m_panels[7];
     std::shared_ptr<COperatorThreadState> m_pThreadState = std::make_shared<COperatorThreadState>();
     BOOL m_bStopping = FALSE;
