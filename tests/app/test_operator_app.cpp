@@ -3,13 +3,12 @@
 // folder.
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -19,7 +18,8 @@
 
 extern char **environ;
 
-namespace {
+namespace
+{
 
 // The runtime folder; the tests are built into it too.
 std::string RuntimeDir()
@@ -29,7 +29,8 @@ std::string RuntimeDir()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-class Console {
+class Console
+{
 public:
     Console(const std::string &strRuntimeDir, const std::string &strLog) : m_strLog(strLog)
     {
@@ -91,7 +92,8 @@ bool WaitForFile(const std::string &strPath, int nTimeoutMs)
     return true;
 }
 
-class SingleInstance : public ::testing::Test {
+class SingleInstance : public ::testing::Test
+{
 protected:
     void SetUp() override { chmod(dir.Path().c_str(), 0700); }
     std::string Socket() const { return dir.Sub("VeskOperatorApp_Lock.sock"); }

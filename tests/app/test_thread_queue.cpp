@@ -2,7 +2,6 @@
 #include "app/thread_queue.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 TEST(ThreadQueue, RangeTakeLeavesOtherMessagesInOrder)

@@ -2,9 +2,8 @@
 // tablet size the console's arrangement is checked at.
 #include "window/app_context.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 
 int main(int argc, char **argv)

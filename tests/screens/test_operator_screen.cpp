@@ -10,13 +10,12 @@
 #include "window_test_util.h"
 
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 CRect Rect(CWnd *p)
 {
@@ -48,10 +47,8 @@ TEST(OperatorScreen, PanelsAreArrangedByFractionsOfTheScreen)
         BOOL bVisible;
     };
     const Expect expected[] = {
-        {PANEL_OPERATOR_DLG, CRect(384, 0, 1920, 1080), TRUE},
-        {PANEL_PROJECT_CTRL_MENU, CRect(0, 0, 384, 1080), FALSE},
-        {PANEL_PRE_EDIT_MENU, CRect(0, 0, 384, 1080), FALSE},
-        {PANEL_MAIN_MENU, CRect(-384, 0, 0, 1080), TRUE},
+        {PANEL_OPERATOR_DLG, CRect(384, 0, 1920, 1080), TRUE}, {PANEL_PROJECT_CTRL_MENU, CRect(0, 0, 384, 1080), FALSE},
+        {PANEL_PRE_EDIT_MENU, CRect(0, 0, 384, 1080), FALSE},  {PANEL_MAIN_MENU, CRect(-384, 0, 0, 1080), TRUE},
         {PANEL_PROJECT_MNGR, CRect(0, 0, 1920, 1080), TRUE},
     };
     std::vector<CRect> got;
@@ -92,8 +89,8 @@ TEST(OperatorScreen, CloseFromTheWindowSystemEndsNothingOnlyTheQuitMessageDoes)
         }
         PumpEvents(20);
         bRunningAfterClose = dlg.IsModalRunning();
-        bMenusShown = GetPanel(PANEL_MAIN_MENU)->IsWindowVisible() &&
-                      GetPanel(PANEL_PROJECT_CTRL_MENU)->IsWindowVisible();
+        bMenusShown =
+            GetPanel(PANEL_MAIN_MENU)->IsWindowVisible() && GetPanel(PANEL_PROJECT_CTRL_MENU)->IsWindowVisible();
         PostMessage(dlg.GetSafeHwnd(), VESKMSG_QUIT, 0, 0);
     });
     EXPECT_TRUE(bRunningAfterClose);
@@ -101,7 +98,8 @@ TEST(OperatorScreen, CloseFromTheWindowSystemEndsNothingOnlyTheQuitMessageDoes)
     EXPECT_EQ(result, static_cast<INT_PTR>(IDCANCEL));
 }
 
-class QuitWithProject : public ::testing::Test {
+class QuitWithProject : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -1,14 +1,13 @@
 // Every picture the screens name is in the runtime ico/ folder, readable
 // and not blank.
 #include <QImage>
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string IcoDir()
 {
@@ -19,13 +18,13 @@ std::string IcoDir()
 
 TEST(Pictures, EveryPictureTheScreensNameIsThere)
 {
-    const char *names[] = {"lock.png",     "unlock.png",   "rotater.png",  "rotatel.png",  "up.png",
-                           "down.png",     "left.png",     "right.png",    "log.png",      "home2.png",
-                           "remove.png",   "upload.png",   "upload_err.png", "pageup.png", "pagedown.png",
-                           "default.png",  "checked2.png", "checked.png",  "unchecked.png", "scene.png",
-                           "plus.bmp",     "scanedit.png", "add.png",      "dev.png",      "diskstat.png",
-                           "setting.png",  "quit.png",     "poweroff.png", "door.png",     "window.png",
-                           "mirror.png",   "res_128.png",  "res_140.png"};
+    const char *names[] = {"lock.png",    "unlock.png",   "rotater.png",    "rotatel.png",   "up.png",
+                           "down.png",    "left.png",     "right.png",      "log.png",       "home2.png",
+                           "remove.png",  "upload.png",   "upload_err.png", "pageup.png",    "pagedown.png",
+                           "default.png", "checked2.png", "checked.png",    "unchecked.png", "scene.png",
+                           "plus.bmp",    "scanedit.png", "add.png",        "dev.png",       "diskstat.png",
+                           "setting.png", "quit.png",     "poweroff.png",   "door.png",      "window.png",
+                           "mirror.png",  "res_128.png",  "res_140.png"};
     for (const char *name : names) {
         QImage img(QString::fromStdString(IcoDir() + name));
         ASSERT_FALSE(img.isNull()) << name;

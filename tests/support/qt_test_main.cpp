@@ -2,9 +2,8 @@
 // (offscreen in the test environment) before any test runs.
 #include "window/app_context.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {

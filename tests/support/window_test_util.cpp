@@ -2,12 +2,11 @@
 
 #include "window/app_context.h"
 
-#include <QElapsedTimer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
-
 #include <atomic>
 #include <thread>
 

@@ -5,7 +5,6 @@
 #include "window/wnd.h"
 
 #include <QImage>
-
 #include <functional>
 
 // What the window shows now, at its own size (grab()).

@@ -12,21 +12,21 @@
 #include "window_test_util.h"
 
 #include <QImage>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 
 // A parent window that keeps every message its controls send.
-class Parent : public CWnd {
+class Parent : public CWnd
+{
 public:
     struct Msg {
         UINT msg;
@@ -42,7 +42,8 @@ public:
     }
 };
 
-class Controls : public ::testing::Test {
+class Controls : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(parent.CreateWnd(nullptr, CRect(0, 0, 400, 300), 0, WS_POPUP)); }
 
@@ -55,8 +56,7 @@ protected:
         EXPECT_TRUE(img.save(QString::fromStdString(path)));
         return path;
     }
-    template <typename T>
-    std::unique_ptr<T> Make(int nID, int cx, int cy)
+    template <typename T> std::unique_ptr<T> Make(int nID, int cx, int cy)
     {
         auto ctrl = std::make_unique<T>();
         EXPECT_TRUE(ctrl->CreateWnd(&parent, CRect(0, 0, cx, cy), static_cast<UINT>(nID), WS_CHILD | WS_VISIBLE));

@@ -6,14 +6,14 @@
 #include "controls/vesk_multi_image.h"
 #include "controls/vesk_pie_bar.h"
 #include "controls/vesk_progress_bar.h"
-#include "layout/layout.h"
-#include "lists/list.h"
-#include "lists/list_ctrl.h"
 #include "controls/vesk_static.h"
 #include "controls/vesk_switch.h"
 #include "dialog/ui_functions.h"
 #include "dialog/vesk_dialog.h"
 #include "dialog/vesk_round_dialog.h"
+#include "layout/layout.h"
+#include "lists/list.h"
+#include "lists/list_ctrl.h"
 #include "window_test_util.h"
 
 #include <QApplication>
@@ -22,14 +22,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 _VeskCtrl Rec(int nKind, int nID, int x = 0, int y = 0, int cx = 20, int cy = 20)
 {
@@ -44,7 +43,8 @@ _VeskCtrl Rec(int nKind, int nID, int x = 0, int y = 0, int cx = 20, int cy = 20
 }
 
 // A screen that declares a given table and logs what the framework calls.
-class LoggingDialog : public CVeskDialog {
+class LoggingDialog : public CVeskDialog
+{
 public:
     CVeskCtrlArray declared;
     std::vector<std::string> log;
@@ -93,8 +93,8 @@ TEST(DialogFramework, IdRuleIndexesAndKindsThatCreateNothing)
 {
     LoggingDialog dlg;
     dlg.PreSetSize(10, 20, 300, 200);
-    dlg.declared = {Rec(CTRLKIND_STATIC, 7), Rec(8, 8),           Rec(CTRLKIND_IMAGE, -1), Rec(0, 9),
-                    Rec(CTRLKIND_STATIC, 7), Rec(CTRLKIND_SWITCH, -1), Rec(15, -1)};
+    dlg.declared = {Rec(CTRLKIND_STATIC, 7),  Rec(8, 8),  Rec(CTRLKIND_IMAGE, -1), Rec(0, 9), Rec(CTRLKIND_STATIC, 7),
+                    Rec(CTRLKIND_SWITCH, -1), Rec(15, -1)};
     ASSERT_TRUE(dlg.Create(nullptr));
     CRect rc;
     dlg.GetWindowRect(&rc);
@@ -119,8 +119,10 @@ TEST(DialogFramework, EachKindMakesItsControlClassAtTheRecordsRectangle)
         std::function<bool(CWnd *)> isClass;
     };
     const std::vector<Case> cases = {
-        {CTRLKIND_EDIT, [](CWnd *p) { return dynamic_cast<CVeskEdit *>(p) && !static_cast<CVeskEdit *>(p)->IsMultiline(); }},
-        {CTRLKIND_EDIT_MULTILINE, [](CWnd *p) { return dynamic_cast<CVeskEdit *>(p) && static_cast<CVeskEdit *>(p)->IsMultiline(); }},
+        {CTRLKIND_EDIT,
+         [](CWnd *p) { return dynamic_cast<CVeskEdit *>(p) && !static_cast<CVeskEdit *>(p)->IsMultiline(); }},
+        {CTRLKIND_EDIT_MULTILINE,
+         [](CWnd *p) { return dynamic_cast<CVeskEdit *>(p) && static_cast<CVeskEdit *>(p)->IsMultiline(); }},
         {CTRLKIND_STATIC, [](CWnd *p) { return dynamic_cast<CVeskStatic *>(p) != nullptr; }},
         {CTRLKIND_SWITCH, [](CWnd *p) { return dynamic_cast<CVeskSwitch *>(p) != nullptr; }},
         {CTRLKIND_LIST, [](CWnd *p) { return dynamic_cast<CVeskList *>(p) != nullptr; }},
@@ -166,12 +168,18 @@ TEST(DialogFramework, NotificationsReachTheirHandlersAndAnswerZero)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {UM_STN_CLICKED, "stn 11"},          {UM_SUBCTRL_LBUTTONDOWN, "down 11 22"},
-        {UM_SUBCTRL_LBUTTONUP, "up 11 22"},  {UM_LIST_CLICKED, "list 11 22"},
-        {UM_LAYOUT_ITEM_CLICKED, "clicked 11 22"}, {UM_LAYOUT_ITEM_HOLDPRESSED, "hold 11 22"},
-        {UM_LAYOUT_MARK_CLICKED, "mark 11 22"},    {UM_MENU_ITEM_CLICKED, "menu 11 22"},
-        {UM_RBUTTON_CLICKED, "rbutton 11"},        {UM_LAYOUT_ITEM_RCLICKED, "rclicked 11 22"},
-        {UM_LAYOUT_ITEM_CLICKMOVED, "moved 11 22"}, {0x46B, ""},
+        {UM_STN_CLICKED, "stn 11"},
+        {UM_SUBCTRL_LBUTTONDOWN, "down 11 22"},
+        {UM_SUBCTRL_LBUTTONUP, "up 11 22"},
+        {UM_LIST_CLICKED, "list 11 22"},
+        {UM_LAYOUT_ITEM_CLICKED, "clicked 11 22"},
+        {UM_LAYOUT_ITEM_HOLDPRESSED, "hold 11 22"},
+        {UM_LAYOUT_MARK_CLICKED, "mark 11 22"},
+        {UM_MENU_ITEM_CLICKED, "menu 11 22"},
+        {UM_RBUTTON_CLICKED, "rbutton 11"},
+        {UM_LAYOUT_ITEM_RCLICKED, "rclicked 11 22"},
+        {UM_LAYOUT_ITEM_CLICKMOVED, "moved 11 22"},
+        {0x46B, ""},
     };
     LoggingDialog dlg;
     ASSERT_TRUE(dlg.Create(nullptr));
@@ -237,7 +245,7 @@ TEST(DialogFramework, OpaqueAndTransparentBackgrounds)
 {
     LoggingDialog dlg;
     dlg.PreSetSize(0, 0, 60, 40);
-    _VeskCtrl see = Rec(CTRLKIND_STATIC, 1, 0, 0, 20, 20);          // transparent back
+    _VeskCtrl see = Rec(CTRLKIND_STATIC, 1, 0, 0, 20, 20); // transparent back
     _VeskCtrl own = Rec(CTRLKIND_STATIC, 2, 30, 0, 20, 20);
     own.crBack = RGB(0, 0, 255);
     dlg.declared = {see, own};

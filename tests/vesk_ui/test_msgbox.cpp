@@ -12,13 +12,12 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 CVeskDialog *ActiveBox()
 {
@@ -47,7 +46,8 @@ TEST(MessageBox, ReturnsTheButtonPressed)
         int button;
         int expected;
     };
-    for (const Case &c : std::vector<Case>{{0, 2, IDOK}, {1, 2, IDOK}, {1, 3, IDCANCEL}, {3, 3, IDCANCEL}, {4, 2, IDOK}}) {
+    for (const Case &c :
+         std::vector<Case>{{0, 2, IDOK}, {1, 2, IDOK}, {1, 3, IDCANCEL}, {3, 3, IDCANCEL}, {4, 2, IDOK}}) {
         ClickSoon(c.button);
         EXPECT_EQ(VeskMessageBox("正在扫描中", "警告", c.type, 0, nullptr), c.expected) << c.type << " " << c.button;
     }
@@ -131,7 +131,8 @@ TEST(MessageBox, NextAnswerHookAnswersWithoutShowing)
 }
 
 // An owner that records posted menu choices.
-class MenuOwner : public CVeskDialog {
+class MenuOwner : public CVeskDialog
+{
 public:
     std::vector<std::pair<int, long>> chosen;
 
@@ -150,7 +151,8 @@ CVeskMenuItemArray Items(std::initializer_list<const char *> texts)
     return items;
 }
 
-class PopMenu : public ::testing::Test {
+class PopMenu : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -6,17 +6,17 @@
 #include "window_test_util.h"
 
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Records every user message with the thread that handled it.
-class RecordingWnd : public CWnd {
+class RecordingWnd : public CWnd
+{
 public:
     struct Entry {
         UINT msg;
@@ -169,7 +169,8 @@ TEST(WindowLayer, ShowEnableMoveThroughHandlesFromAnotherThread)
     EXPECT_TRUE(wnd.IsWindowEnabled());
 }
 
-class EndingDialog : public CDialog {
+class EndingDialog : public CDialog
+{
 public:
     using CDialog::CDialog;
     int nAnswer = IDOK;
@@ -209,7 +210,8 @@ TEST(WindowLayer, DoModalReturnsTheEndDialogValueAndRestoresItsOwner)
 
 TEST(WindowLayer, CloseOfAModalDialogCancelsIt)
 {
-    class CloseDialog : public CDialog {
+    class CloseDialog : public CDialog
+    {
     protected:
         BOOL OnInitDialog() override
         {

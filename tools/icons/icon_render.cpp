@@ -11,11 +11,11 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextStream>
-
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 struct Entry {
     QString output;

@@ -12,7 +12,8 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // The start directory holds the runtime files (ico/, config.js, ...): make
 // it the current directory when the program was started from elsewhere.
@@ -29,7 +30,9 @@ void EnterStartDirectory()
 
 } // namespace
 
-CVeskOperatorApp::CVeskOperatorApp(int &argc, char **argv) : m_argc(argc), m_argv(argv) {}
+CVeskOperatorApp::CVeskOperatorApp(int &argc, char **argv) : m_argc(argc), m_argv(argv)
+{
+}
 
 BOOL CVeskOperatorApp::InitInstance()
 {
@@ -64,7 +67,9 @@ BOOL CVeskOperatorApp::InitInstance()
 }
 
 // The crash handlers are installed here, before any window exists.
-void CVeskOperatorApp::InstallCrashHandlers() {}
+void CVeskOperatorApp::InstallCrashHandlers()
+{
+}
 
 void CVeskOperatorApp::RunMainScreen()
 {

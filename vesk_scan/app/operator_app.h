@@ -5,7 +5,8 @@
 
 #include "window/win_types.h"
 
-class CVeskOperatorApp {
+class CVeskOperatorApp
+{
 public:
     CVeskOperatorApp(int &argc, char **argv);
 

@@ -5,7 +5,8 @@
 #include <array>
 #include <atomic>
 
-namespace {
+namespace
+{
 
 std::array<std::atomic<CWnd *>, PANEL_COUNT> g_panels{};
 std::array<std::atomic<HWND>, PANEL_COUNT> g_handles{};

@@ -13,7 +13,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::string BasePath(const std::string &strName)
 {
@@ -60,7 +61,9 @@ bool WriteAll(int fd, const std::string &s)
 
 } // namespace
 
-CSingleInstance::CSingleInstance(std::string strName) : m_strBase(BasePath(strName)) {}
+CSingleInstance::CSingleInstance(std::string strName) : m_strBase(BasePath(strName))
+{
+}
 
 CSingleInstance::~CSingleInstance()
 {

@@ -13,7 +13,8 @@
 #include <string>
 #include <thread>
 
-class CSingleInstance {
+class CSingleInstance
+{
 public:
     enum Result { INSTANCE_FIRST, INSTANCE_SECOND, INSTANCE_FAILED };
 

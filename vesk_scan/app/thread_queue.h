@@ -16,7 +16,8 @@ struct ThreadMsg {
     LPARAM lParam = 0;
 };
 
-class CThreadQueue {
+class CThreadQueue
+{
 public:
     // Always TRUE: the queue has no size limit.
     BOOL PostThreadMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -4,7 +4,8 @@
 
 #include "dialog/vesk_round_dialog.h"
 
-class CInfoPanel : public CVeskRoundDialog {
+class CInfoPanel : public CVeskRoundDialog
+{
 public:
     explicit CInfoPanel(CWnd *pParent = nullptr) : CVeskRoundDialog(pParent) { m_dwDialogStyle = WS_CHILD; }
 };

@@ -6,7 +6,8 @@
 
 #include "dialog/vesk_dialog.h"
 
-class CMainMenu : public CVeskDialog {
+class CMainMenu : public CVeskDialog
+{
 public:
     using CVeskDialog::CVeskDialog;
 

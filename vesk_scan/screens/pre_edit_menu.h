@@ -5,7 +5,8 @@
 
 #include "dialog/vesk_dialog.h"
 
-class CPreEditMenu : public CVeskDialog {
+class CPreEditMenu : public CVeskDialog
+{
 public:
     using CVeskDialog::CVeskDialog;
 };

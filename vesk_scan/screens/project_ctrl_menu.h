@@ -6,7 +6,8 @@
 
 #include "dialog/vesk_dialog.h"
 
-class CProjectCtrlMenu : public CVeskDialog {
+class CProjectCtrlMenu : public CVeskDialog
+{
 public:
     using CVeskDialog::CVeskDialog;
 

@@ -5,7 +5,8 @@
 
 #include "dialog/vesk_dialog.h"
 
-class CProjectMngr : public CVeskDialog {
+class CProjectMngr : public CVeskDialog
+{
 public:
     using CVeskDialog::CVeskDialog;
 };

@@ -3,7 +3,8 @@
 #include <deque>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 std::mutex g_mutex;
 std::deque<int> g_answers;

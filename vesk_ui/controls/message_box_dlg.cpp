@@ -3,7 +3,8 @@
 #include "controls/vesk_static.h"
 #include "dialog/ui_functions.h"
 
-namespace {
+namespace
+{
 
 _VeskCtrl Record(int nID, int x, int y, int cx, int cy, int nFont, COLORREF crBack, COLORREF crText)
 {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-class CVeskMessageBoxDlg : public CVeskRoundDialog {
+class CVeskMessageBoxDlg : public CVeskRoundDialog
+{
 public:
     CVeskMessageBoxDlg(std::string text, UINT type, std::vector<HWND> *windows);
 

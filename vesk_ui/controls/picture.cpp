@@ -1,7 +1,6 @@
 #include "controls/picture.h"
 
 #include <QPainter>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>

@@ -5,7 +5,6 @@
 #include "window/win_types.h"
 
 #include <QImage>
-
 #include <string>
 
 // The picture at path, or a null image when it cannot be read.

@@ -6,7 +6,8 @@
 #include <QCursor>
 #include <QString>
 
-namespace {
+namespace
+{
 
 constexpr UINT_PTR kSysTimerId = 0x118;
 constexpr UINT kSysTimerPeriodMs = 100;
@@ -35,10 +36,10 @@ CPoint PointerPos()
 
 } // namespace
 
-CVeskPopMenuDlg::CVeskPopMenuDlg(CWnd *pOwner, int nMenuId, const CVeskMenuItemArray &items, DWORD dwData,
-                                 int nWidth, CPoint at, int nFontSize, int bInfoOnly)
-    : CVeskRoundDialog(nullptr), m_hOwner(pOwner ? pOwner->GetSafeHwnd() : nullptr), m_nMenuId(nMenuId),
-      m_items(items), m_dwData(dwData), m_nFontSize(nFontSize), m_bInfoOnly(bInfoOnly), m_at(at)
+CVeskPopMenuDlg::CVeskPopMenuDlg(CWnd *pOwner, int nMenuId, const CVeskMenuItemArray &items, DWORD dwData, int nWidth,
+                                 CPoint at, int nFontSize, int bInfoOnly)
+    : CVeskRoundDialog(nullptr), m_hOwner(pOwner ? pOwner->GetSafeHwnd() : nullptr), m_nMenuId(nMenuId), m_items(items),
+      m_dwData(dwData), m_nFontSize(nFontSize), m_bInfoOnly(bInfoOnly), m_at(at)
 {
     // The hidden measuring static comes first, so it exists before the
     // entries are declared.

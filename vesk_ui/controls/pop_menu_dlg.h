@@ -4,10 +4,11 @@
 #include "controls/vesk_pop_menu.h"
 #include "dialog/vesk_round_dialog.h"
 
-class CVeskPopMenuDlg : public CVeskRoundDialog {
+class CVeskPopMenuDlg : public CVeskRoundDialog
+{
 public:
-    CVeskPopMenuDlg(CWnd *pOwner, int nMenuId, const CVeskMenuItemArray &items, DWORD dwData, int nWidth,
-                    CPoint at, int nFontSize, int bInfoOnly);
+    CVeskPopMenuDlg(CWnd *pOwner, int nMenuId, const CVeskMenuItemArray &items, DWORD dwData, int nWidth, CPoint at,
+                    int nFontSize, int bInfoOnly);
 
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 

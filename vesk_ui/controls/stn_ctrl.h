@@ -5,7 +5,8 @@
 
 #include "window/wnd.h"
 
-class CVeskStnCtrl : public CWnd {
+class CVeskStnCtrl : public CWnd
+{
 public:
     // Screens set it directly after creation to make the control clickable.
     BOOL m_bEnableStnClick = FALSE;

@@ -39,8 +39,7 @@ void CVeskButton::OnPaint(QPainter &dc)
         nTextLeft = side;
     }
     dc.setPen(ToQColor(m_crText));
-    dc.drawText(QRect(nTextLeft, 0, rc.Width() - nTextLeft, rc.Height()), Qt::AlignCenter,
-                ToQString(GetWindowText()));
+    dc.drawText(QRect(nTextLeft, 0, rc.Width() - nTextLeft, rc.Height()), Qt::AlignCenter, ToQString(GetWindowText()));
 }
 
 void CVeskButton::OnLButtonDown(UINT, CPoint)

@@ -9,7 +9,8 @@
 
 constexpr UINT WM_COMMAND = 0x0111;
 
-class CVeskButton : public CWnd {
+class CVeskButton : public CWnd
+{
 public:
     void SetImage(const char *path);
     void SetColors(COLORREF crText, COLORREF crBack, COLORREF crPressed);

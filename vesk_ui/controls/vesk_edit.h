@@ -7,7 +7,8 @@
 class QLineEdit;
 class QPlainTextEdit;
 
-class CVeskEdit : public CWnd {
+class CVeskEdit : public CWnd
+{
 public:
     void SetTextColor(COLORREF cr);
     void SetBackColor(COLORREF cr);

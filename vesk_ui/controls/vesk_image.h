@@ -5,10 +5,10 @@
 #include "controls/stn_ctrl.h"
 
 #include <QImage>
-
 #include <string>
 
-class CVeskImage : public CVeskStnCtrl {
+class CVeskImage : public CVeskStnCtrl
+{
 public:
     // A null path clears the picture; the second argument is not used.
     BOOL SetImage(const char *path, const char *second = nullptr);

@@ -4,10 +4,10 @@
 #include "controls/stn_ctrl.h"
 
 #include <QImage>
-
 #include <vector>
 
-class CVeskMultiImage : public CVeskStnCtrl {
+class CVeskMultiImage : public CVeskStnCtrl
+{
 public:
     // Clears every picture and makes an empty grid; FALSE when either is 0.
     BOOL SetLayout(UINT rows, UINT cols);

@@ -4,7 +4,8 @@
 
 #include <QPainter>
 
-namespace {
+namespace
+{
 
 constexpr DWORD kPressedArgb = 0xFF000050;
 

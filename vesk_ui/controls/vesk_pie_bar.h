@@ -6,7 +6,8 @@
 
 #include <string>
 
-class CVeskPieBar : public CVeskStnCtrl {
+class CVeskPieBar : public CVeskStnCtrl
+{
 public:
     void SetText(const std::string &text, BOOL bRepaint);
     void GetText(std::string &text) const { text = m_strText; }

@@ -10,10 +10,10 @@
 #include <vector>
 
 struct _VeskMenuItem {
-    int bDisabled = 0;        // shown, but cannot be chosen
+    int bDisabled = 0; // shown, but cannot be chosen
     char szMenuText[64] = {};
-    int nParam1 = -1;         // not read by the library
-    int nParam2 = 0;          // not read by the library
+    int nParam1 = -1; // not read by the library
+    int nParam2 = 0;  // not read by the library
 };
 
 using CVeskMenuItemArray = std::vector<_VeskMenuItem>;
@@ -23,5 +23,4 @@ using CVeskMenuItemArray = std::vector<_VeskMenuItem>;
 int VeskUI_PopMenu(CWnd *owner, int menuId, CVeskMenuItemArray &items, DWORD data, COLORREF backColor, int width,
                    CPoint *at, int fontSize, int infoOnly);
 // The same column with no entry to choose, at the pointer, font size 20.
-int VeskUI_PopInfoBox(CWnd *owner, int menuId, CVeskMenuItemArray &items, DWORD data, COLORREF backColor,
-                      int width);
+int VeskUI_PopInfoBox(CWnd *owner, int menuId, CVeskMenuItemArray &items, DWORD data, COLORREF backColor, int width);

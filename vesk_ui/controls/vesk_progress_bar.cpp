@@ -3,7 +3,6 @@
 #include "window/qt_bridge.h"
 
 #include <QPainter>
-
 #include <algorithm>
 
 void CVeskProgressBar::SetRange32(int nLower, int nUpper)
@@ -42,9 +41,13 @@ void CVeskProgressBar::OnPaint(QPainter &dc)
 LRESULT CVeskProgressBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case PBM_SETPOS: return SetPos(static_cast<int>(wParam));
-    case PBM_SETRANGE32: SetRange32(static_cast<int>(wParam), static_cast<int>(lParam)); return 0;
-    case PBM_GETPOS: return m_nPos;
+    case PBM_SETPOS:
+        return SetPos(static_cast<int>(wParam));
+    case PBM_SETRANGE32:
+        SetRange32(static_cast<int>(wParam), static_cast<int>(lParam));
+        return 0;
+    case PBM_GETPOS:
+        return m_nPos;
     case PBM_SETBARCOLOR: {
         COLORREF old = m_crText;
         SetTextColor(static_cast<COLORREF>(lParam));
@@ -55,6 +58,7 @@ LRESULT CVeskProgressBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         SetBackColor(static_cast<COLORREF>(lParam));
         return old;
     }
-    default: return CVeskStnCtrl::WindowProc(msg, wParam, lParam);
+    default:
+        return CVeskStnCtrl::WindowProc(msg, wParam, lParam);
     }
 }

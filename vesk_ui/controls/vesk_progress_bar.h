@@ -11,7 +11,8 @@ constexpr UINT PBM_GETPOS = WM_USER + 8;
 constexpr UINT PBM_SETBARCOLOR = WM_USER + 9;
 constexpr UINT PBM_SETBKCOLOR = 0x2001;
 
-class CVeskProgressBar : public CVeskStnCtrl {
+class CVeskProgressBar : public CVeskStnCtrl
+{
 public:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void SetRange32(int nLower, int nUpper);

@@ -4,7 +4,8 @@
 
 #include "controls/stn_ctrl.h"
 
-class CVeskStatic : public CVeskStnCtrl {
+class CVeskStatic : public CVeskStnCtrl
+{
 protected:
     void OnPaint(QPainter &dc) override;
 };

@@ -6,7 +6,8 @@
 
 #include <QImage>
 
-class CVeskSwitch : public CVeskStnCtrl {
+class CVeskSwitch : public CVeskStnCtrl
+{
 public:
     void SetImage(const char *off, const char *on);
     void SetCheck(BOOL bChecked, BOOL bRepaint);

@@ -5,6 +5,10 @@ CVeskVirtKeyboard *CVeskVirtKeyboard::GetInstance()
     return nullptr;
 }
 
-void CVeskVirtKeyboard::Show(BOOL) {}
+void CVeskVirtKeyboard::Show(BOOL)
+{
+}
 
-void CVeskVirtKeyboard::AnimationShow(const CPoint &, const CPoint &, int, int, int) {}
+void CVeskVirtKeyboard::AnimationShow(const CPoint &, const CPoint &, int, int, int)
+{
+}

@@ -4,7 +4,8 @@
 
 #include "window/win_types.h"
 
-class CVeskVirtKeyboard {
+class CVeskVirtKeyboard
+{
 public:
     static CVeskVirtKeyboard *GetInstance();
     void Show(BOOL bShow);

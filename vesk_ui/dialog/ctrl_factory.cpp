@@ -12,7 +12,8 @@
 #include "lists/list.h"
 #include "lists/list_ctrl.h"
 
-namespace {
+namespace
+{
 
 constexpr DWORD kChildVisible = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kEditMultiline = 0x0004u | 0x0040u | 0x1000u; // ES_MULTILINE, ES_AUTOVSCROLL, ES_WANTRETURN
@@ -22,8 +23,7 @@ CRect RecordRect(const _VeskCtrl &r)
     return CRect(r.x, r.y, r.x + r.cx, r.y + r.cy);
 }
 
-template <typename T>
-std::unique_ptr<T> Make(const _VeskCtrl &r, int nID, CWnd *pParent, DWORD dwStyle = kChildVisible)
+template <typename T> std::unique_ptr<T> Make(const _VeskCtrl &r, int nID, CWnd *pParent, DWORD dwStyle = kChildVisible)
 {
     auto ctrl = std::make_unique<T>();
     ctrl->CreateWnd(pParent, RecordRect(r), static_cast<UINT>(nID), dwStyle);
@@ -31,8 +31,7 @@ std::unique_ptr<T> Make(const _VeskCtrl &r, int nID, CWnd *pParent, DWORD dwStyl
 }
 
 // Static-like controls take text colour, back colour and font size.
-template <typename T>
-std::unique_ptr<CWnd> MakeStn(const _VeskCtrl &r, int nID, CWnd *pParent, bool bTextAndFont)
+template <typename T> std::unique_ptr<CWnd> MakeStn(const _VeskCtrl &r, int nID, CWnd *pParent, bool bTextAndFont)
 {
     auto ctrl = Make<T>(r, nID, pParent);
     if (bTextAndFont)
@@ -88,17 +87,29 @@ std::unique_ptr<CWnd> MakeListCtrl(const _VeskCtrl &r, int nID, CWnd *pParent)
 std::unique_ptr<CWnd> VeskCreateCtrl(const _VeskCtrl &r, int nID, CWnd *pParent)
 {
     switch (r.nKind) {
-    case CTRLKIND_EDIT: return MakeEdit(r, nID, pParent, false);
-    case CTRLKIND_EDIT_MULTILINE: return MakeEdit(r, nID, pParent, true);
-    case CTRLKIND_STATIC: return MakeStn<CVeskStatic>(r, nID, pParent, true);
-    case CTRLKIND_SWITCH: return MakeStn<CVeskSwitch>(r, nID, pParent, true);
-    case CTRLKIND_LIST: return MakeList(r, nID, pParent);
-    case CTRLKIND_PROGRESS: return MakeProgress(r, nID, pParent);
-    case CTRLKIND_LAYOUT: return MakeLayout(r, nID, pParent);
-    case CTRLKIND_LISTCTRL: return MakeListCtrl(r, nID, pParent);
-    case CTRLKIND_IMAGE: return MakeStn<CVeskImage>(r, nID, pParent, false);
-    case CTRLKIND_PIEBAR: return MakeStn<CVeskPieBar>(r, nID, pParent, false);
-    case CTRLKIND_MULTIIMAGE: return MakeStn<CVeskMultiImage>(r, nID, pParent, false);
-    default: return nullptr;
+    case CTRLKIND_EDIT:
+        return MakeEdit(r, nID, pParent, false);
+    case CTRLKIND_EDIT_MULTILINE:
+        return MakeEdit(r, nID, pParent, true);
+    case CTRLKIND_STATIC:
+        return MakeStn<CVeskStatic>(r, nID, pParent, true);
+    case CTRLKIND_SWITCH:
+        return MakeStn<CVeskSwitch>(r, nID, pParent, true);
+    case CTRLKIND_LIST:
+        return MakeList(r, nID, pParent);
+    case CTRLKIND_PROGRESS:
+        return MakeProgress(r, nID, pParent);
+    case CTRLKIND_LAYOUT:
+        return MakeLayout(r, nID, pParent);
+    case CTRLKIND_LISTCTRL:
+        return MakeListCtrl(r, nID, pParent);
+    case CTRLKIND_IMAGE:
+        return MakeStn<CVeskImage>(r, nID, pParent, false);
+    case CTRLKIND_PIEBAR:
+        return MakeStn<CVeskPieBar>(r, nID, pParent, false);
+    case CTRLKIND_MULTIIMAGE:
+        return MakeStn<CVeskMultiImage>(r, nID, pParent, false);
+    default:
+        return nullptr;
     }
 }

@@ -6,7 +6,8 @@
 #include <QFontMetrics>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 int TextWidth(const QFont &font, const std::string &text)
 {

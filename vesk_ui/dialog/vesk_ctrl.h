@@ -24,8 +24,8 @@ enum {
 
 struct _VeskCtrl {
     int nKind = 0;
-    int nID = -1;       // -1: the id becomes 1000 + the record's index
-    int nReserved = 0;  // never read by the library
+    int nID = -1;      // -1: the id becomes 1000 + the record's index
+    int nReserved = 0; // never read by the library
     int x = 0;
     int y = 0;
     int cx = 0;

@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QWidget>
 
-CVeskDialog::CVeskDialog(CWnd *pParent) : CDialog(pParent) {}
+CVeskDialog::CVeskDialog(CWnd *pParent) : CDialog(pParent)
+{
+}
 
 CVeskDialog::~CVeskDialog()
 {
@@ -121,18 +123,30 @@ BOOL CVeskDialog::PreTranslateMessage(MSG *pMsg)
 LRESULT CVeskDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case UM_STN_CLICKED: return OnHandleStnClicked(wParam, lParam);
-    case UM_SUBCTRL_LBUTTONDOWN: return OnHandleSubctrlLButtionDown(wParam, lParam);
-    case UM_SUBCTRL_LBUTTONUP: return OnHandleSubctrlLButtionUp(wParam, lParam);
-    case UM_LIST_CLICKED: return OnHandleListClicked(wParam, lParam);
-    case UM_LAYOUT_ITEM_CLICKED: return OnHandleLayoutItemClicked(wParam, lParam);
-    case UM_LAYOUT_ITEM_HOLDPRESSED: return OnHandleLayoutItemHoldPressed(wParam, lParam);
-    case UM_LAYOUT_MARK_CLICKED: return OnHandleLayoutMarkClicked(wParam, lParam);
-    case UM_MENU_ITEM_CLICKED: return OnHandleMenuItemClicked(wParam, lParam);
-    case UM_RBUTTON_CLICKED: return OnHandleRbuttonClicked(wParam, lParam);
-    case UM_LAYOUT_ITEM_RCLICKED: return OnHandleLayoutItemRClicked(wParam, lParam);
-    case UM_LAYOUT_ITEM_CLICKMOVED: return OnHandleLayoutItemClickMoved(wParam, lParam);
-    default: return CDialog::WindowProc(msg, wParam, lParam);
+    case UM_STN_CLICKED:
+        return OnHandleStnClicked(wParam, lParam);
+    case UM_SUBCTRL_LBUTTONDOWN:
+        return OnHandleSubctrlLButtionDown(wParam, lParam);
+    case UM_SUBCTRL_LBUTTONUP:
+        return OnHandleSubctrlLButtionUp(wParam, lParam);
+    case UM_LIST_CLICKED:
+        return OnHandleListClicked(wParam, lParam);
+    case UM_LAYOUT_ITEM_CLICKED:
+        return OnHandleLayoutItemClicked(wParam, lParam);
+    case UM_LAYOUT_ITEM_HOLDPRESSED:
+        return OnHandleLayoutItemHoldPressed(wParam, lParam);
+    case UM_LAYOUT_MARK_CLICKED:
+        return OnHandleLayoutMarkClicked(wParam, lParam);
+    case UM_MENU_ITEM_CLICKED:
+        return OnHandleMenuItemClicked(wParam, lParam);
+    case UM_RBUTTON_CLICKED:
+        return OnHandleRbuttonClicked(wParam, lParam);
+    case UM_LAYOUT_ITEM_RCLICKED:
+        return OnHandleLayoutItemRClicked(wParam, lParam);
+    case UM_LAYOUT_ITEM_CLICKMOVED:
+        return OnHandleLayoutItemClickMoved(wParam, lParam);
+    default:
+        return CDialog::WindowProc(msg, wParam, lParam);
     }
 }
 
@@ -212,14 +226,36 @@ BOOL CVeskDialog::OnPostInitCtrls()
     return TRUE;
 }
 
-void CVeskDialog::OnStnClicked(int) {}
-void CVeskDialog::OnSubctrlLbuttionDown(UINT, LPARAM) {}
-void CVeskDialog::OnSubctrlLbuttionUp(UINT, LPARAM) {}
-void CVeskDialog::OnRbuttonClicked(int) {}
-void CVeskDialog::OnListClicked(int, int) {}
-void CVeskDialog::OnLayoutClicked(int, int) {}
-void CVeskDialog::OnLayoutClickMoved(int, int) {}
-void CVeskDialog::OnLayoutMarkClicked(int, int) {}
-void CVeskDialog::OnLayoutRClicked(int, int) {}
-void CVeskDialog::OnLayoutHoldPressed(int, int) {}
-void CVeskDialog::OnMenuItemClicked(int, long) {}
+void CVeskDialog::OnStnClicked(int)
+{
+}
+void CVeskDialog::OnSubctrlLbuttionDown(UINT, LPARAM)
+{
+}
+void CVeskDialog::OnSubctrlLbuttionUp(UINT, LPARAM)
+{
+}
+void CVeskDialog::OnRbuttonClicked(int)
+{
+}
+void CVeskDialog::OnListClicked(int, int)
+{
+}
+void CVeskDialog::OnLayoutClicked(int, int)
+{
+}
+void CVeskDialog::OnLayoutClickMoved(int, int)
+{
+}
+void CVeskDialog::OnLayoutMarkClicked(int, int)
+{
+}
+void CVeskDialog::OnLayoutRClicked(int, int)
+{
+}
+void CVeskDialog::OnLayoutHoldPressed(int, int)
+{
+}
+void CVeskDialog::OnMenuItemClicked(int, long)
+{
+}

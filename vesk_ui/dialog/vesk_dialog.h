@@ -14,7 +14,8 @@
 #include <memory>
 #include <vector>
 
-class CVeskDialog : public CDialog {
+class CVeskDialog : public CDialog
+{
 public:
     explicit CVeskDialog(CWnd *pParent = nullptr);
     ~CVeskDialog() override;

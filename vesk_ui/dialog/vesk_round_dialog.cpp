@@ -4,7 +4,9 @@
 #include <QRegion>
 #include <QWidget>
 
-CVeskRoundDialog::CVeskRoundDialog(CWnd *) : CVeskDialog(nullptr) {}
+CVeskRoundDialog::CVeskRoundDialog(CWnd *) : CVeskDialog(nullptr)
+{
+}
 
 void CVeskRoundDialog::OnCreate()
 {

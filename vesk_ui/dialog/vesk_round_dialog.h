@@ -5,7 +5,8 @@
 
 #include "dialog/vesk_dialog.h"
 
-class CVeskRoundDialog : public CVeskDialog {
+class CVeskRoundDialog : public CVeskDialog
+{
 public:
     explicit CVeskRoundDialog(CWnd *pParent = nullptr);
 

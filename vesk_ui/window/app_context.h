@@ -6,7 +6,8 @@
 
 #include <memory>
 
-class CVeskAppContext {
+class CVeskAppContext
+{
 public:
     CVeskAppContext(int &argc, char **argv);
     ~CVeskAppContext();

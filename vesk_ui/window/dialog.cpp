@@ -5,13 +5,16 @@
 #include <QEventLoop>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 std::vector<CDialog *> g_modalStack;
 
 } // namespace
 
-CDialog::CDialog(CWnd *pParent) : m_pParentWnd(pParent) {}
+CDialog::CDialog(CWnd *pParent) : m_pParentWnd(pParent)
+{
+}
 
 CDialog::~CDialog()
 {

@@ -7,7 +7,8 @@
 
 #include <vector>
 
-class CDialog : public CWnd {
+class CDialog : public CWnd
+{
 public:
     explicit CDialog(CWnd *pParent = nullptr);
     ~CDialog() override;

@@ -4,8 +4,10 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace vesk_window {
-namespace {
+namespace vesk_window
+{
+namespace
+{
 
 struct HandleTable {
     std::mutex mutex;

@@ -7,7 +7,8 @@
 
 class CWnd;
 
-namespace vesk_window {
+namespace vesk_window
+{
 
 HWND AddHandle(CWnd *pWnd);
 void RemoveHandle(HWND hWnd);

@@ -6,14 +6,15 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QThread>
-
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
-namespace vesk_window {
-namespace {
+namespace vesk_window
+{
+namespace
+{
 
 // Completion of one blocking call; released whether or not the call ran.
 struct Completion {
@@ -41,7 +42,8 @@ struct Completion {
 
 const QEvent::Type kCallEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-class CallEvent : public QEvent {
+class CallEvent : public QEvent
+{
 public:
     CallEvent(std::function<LRESULT()> fn, std::shared_ptr<Completion> done)
         : QEvent(kCallEvent), m_fn(std::move(fn)), m_done(std::move(done))
@@ -64,7 +66,8 @@ private:
     std::shared_ptr<Completion> m_done;
 };
 
-class Dispatcher : public QObject {
+class Dispatcher : public QObject
+{
 public:
     bool event(QEvent *e) override
     {
@@ -78,18 +81,24 @@ public:
 UINT VirtualKey(int key)
 {
     switch (key) {
-    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Backspace: return 8;
-    default: return (key >= 0x20 && key <= 0x5A) ? static_cast<UINT>(key) : 0;
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Tab:
+        return 9;
+    case Qt::Key_Backspace:
+        return 8;
+    default:
+        return (key >= 0x20 && key <= 0x5A) ? static_cast<UINT>(key) : 0;
     }
 }
 
 // Walks from the focused widget up to its top-level window and lets every
 // window object pre-translate the key, as Windows' message pump does.
-class KeyFilter : public QObject {
+class KeyFilter : public QObject
+{
 public:
     bool eventFilter(QObject *obj, QEvent *e) override
     {

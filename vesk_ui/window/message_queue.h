@@ -6,7 +6,8 @@
 
 #include <functional>
 
-namespace vesk_window {
+namespace vesk_window
+{
 
 // Makes the queue and the key filter; GUI thread, after the application.
 void EnsureLayer();

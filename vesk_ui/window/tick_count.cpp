@@ -3,7 +3,8 @@
 #include <chrono>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 std::mutex g_mutex;
 std::function<DWORD()> g_source;

@@ -6,7 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
+namespace
+{
 
 constexpr UINT kLButtonDblClk = 0x0203;
 constexpr UINT kRButtonDown = 0x0204;
@@ -25,8 +26,7 @@ UINT KeyFlags(const QMouseEvent *e)
 
 } // namespace
 
-VeskWidget::VeskWidget(CWnd *pOwner, QWidget *parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), m_pOwner(pOwner)
+VeskWidget::VeskWidget(CWnd *pOwner, QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags), m_pOwner(pOwner)
 {
     setMouseTracking(true); // Windows reports every move, pressed or not
 }

@@ -5,12 +5,12 @@
 #include "window/win_types.h"
 
 #include <QWidget>
-
 #include <map>
 
 class CWnd;
 
-class VeskWidget : public QWidget {
+class VeskWidget : public QWidget
+{
 public:
     VeskWidget(CWnd *pOwner, QWidget *parent, Qt::WindowFlags flags);
     ~VeskWidget() override;

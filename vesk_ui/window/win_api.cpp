@@ -6,18 +6,17 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-
 #include <cstdint>
 
 using vesk_window::LookupHandle;
 using vesk_window::RunOnGuiThread;
 
-namespace {
+namespace
+{
 
 // Runs fn with the live window of hWnd on the GUI thread, waiting for it;
 // answers fallback when the window is gone.
-template <typename Fn>
-LRESULT WithWindow(HWND hWnd, LRESULT fallback, Fn fn)
+template <typename Fn> LRESULT WithWindow(HWND hWnd, LRESULT fallback, Fn fn)
 {
     if (!LookupHandle(hWnd))
         return fallback;

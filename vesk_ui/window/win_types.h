@@ -34,9 +34,18 @@ inline constexpr COLORREF RGB(unsigned r, unsigned g, unsigned b)
 {
     return (r & 0xFFu) | ((g & 0xFFu) << 8) | ((b & 0xFFu) << 16);
 }
-inline constexpr unsigned GetRValue(COLORREF c) { return c & 0xFFu; }
-inline constexpr unsigned GetGValue(COLORREF c) { return (c >> 8) & 0xFFu; }
-inline constexpr unsigned GetBValue(COLORREF c) { return (c >> 16) & 0xFFu; }
+inline constexpr unsigned GetRValue(COLORREF c)
+{
+    return c & 0xFFu;
+}
+inline constexpr unsigned GetGValue(COLORREF c)
+{
+    return (c >> 8) & 0xFFu;
+}
+inline constexpr unsigned GetBValue(COLORREF c)
+{
+    return (c >> 16) & 0xFFu;
+}
 
 // The library's "transparent" colour value.
 constexpr COLORREF VESK_TRANSPARENT = 0xFFFFFFFFu;

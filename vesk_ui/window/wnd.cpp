@@ -92,13 +92,17 @@ BOOL CWnd::ShowWindow(int nCmdShow)
         return FALSE;
     BOOL bWasVisible = m_pWidget->isVisible();
     switch (nCmdShow) {
-    case SW_HIDE: m_pWidget->hide(); break;
+    case SW_HIDE:
+        m_pWidget->hide();
+        break;
     case SW_SHOWMAXIMIZED:
         m_pWidget->showMaximized();
         m_pWidget->raise();
         m_pWidget->activateWindow();
         break;
-    default: m_pWidget->show(); break;
+    default:
+        m_pWidget->show();
+        break;
     }
     return bWasVisible;
 }
@@ -220,9 +224,14 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent)
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM)
 {
     switch (msg) {
-    case WM_TIMER: OnTimer(wParam); break;
-    case WM_CLOSE: OnClose(); break;
-    default: break;
+    case WM_TIMER:
+        OnTimer(wParam);
+        break;
+    case WM_CLOSE:
+        OnClose();
+        break;
+    default:
+        break;
     }
     return 0;
 }
@@ -240,13 +249,26 @@ void CWnd::DispatchPaint(QPainter &dc)
 void CWnd::DispatchMouse(UINT msg, UINT nFlags, CPoint point)
 {
     switch (msg) {
-    case WM_LBUTTONDOWN: OnLButtonDown(nFlags, point); break;
-    case WM_LBUTTONUP: OnLButtonUp(nFlags, point); break;
-    case 0x0203: OnLButtonDblClk(nFlags, point); break;
-    case 0x0204: OnRButtonDown(nFlags, point); break;
-    case 0x0205: OnRButtonUp(nFlags, point); break;
-    case 0x0200: OnMouseMove(nFlags, point); break;
-    default: break;
+    case WM_LBUTTONDOWN:
+        OnLButtonDown(nFlags, point);
+        break;
+    case WM_LBUTTONUP:
+        OnLButtonUp(nFlags, point);
+        break;
+    case 0x0203:
+        OnLButtonDblClk(nFlags, point);
+        break;
+    case 0x0204:
+        OnRButtonDown(nFlags, point);
+        break;
+    case 0x0205:
+        OnRButtonUp(nFlags, point);
+        break;
+    case 0x0200:
+        OnMouseMove(nFlags, point);
+        break;
+    default:
+        break;
     }
 }
 
@@ -255,16 +277,34 @@ void CWnd::DispatchResize(int cx, int cy)
     OnSize(cx, cy);
 }
 
-void CWnd::OnPaint(QPainter &) {}
-void CWnd::OnTimer(UINT_PTR) {}
+void CWnd::OnPaint(QPainter &)
+{
+}
+void CWnd::OnTimer(UINT_PTR)
+{
+}
 void CWnd::OnClose()
 {
     DestroyWindow();
 }
-void CWnd::OnSize(int, int) {}
-void CWnd::OnLButtonDown(UINT, CPoint) {}
-void CWnd::OnLButtonUp(UINT, CPoint) {}
-void CWnd::OnLButtonDblClk(UINT, CPoint) {}
-void CWnd::OnRButtonDown(UINT, CPoint) {}
-void CWnd::OnRButtonUp(UINT, CPoint) {}
-void CWnd::OnMouseMove(UINT, CPoint) {}
+void CWnd::OnSize(int, int)
+{
+}
+void CWnd::OnLButtonDown(UINT, CPoint)
+{
+}
+void CWnd::OnLButtonUp(UINT, CPoint)
+{
+}
+void CWnd::OnLButtonDblClk(UINT, CPoint)
+{
+}
+void CWnd::OnRButtonDown(UINT, CPoint)
+{
+}
+void CWnd::OnRButtonUp(UINT, CPoint)
+{
+}
+void CWnd::OnMouseMove(UINT, CPoint)
+{
+}

@@ -44,7 +44,8 @@ struct VeskFont {
     bool bItalic = false;
 };
 
-class CWnd {
+class CWnd
+{
 public:
     CWnd();
     virtual ~CWnd();
