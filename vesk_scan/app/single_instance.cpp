@@ -78,7 +78,7 @@ CSingleInstance::~CSingleInstance()
 
 CSingleInstance::Result CSingleInstance::Acquire()
 {
-    m_lockFd.Reset(open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    m_lockFd.Reset(open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!m_lockFd.Valid()) {
         DebugTrace("single instance: cannot open %s: %s\n", LockPath().c_str(), std::strerror(errno));
         return INSTANCE_FAILED;
