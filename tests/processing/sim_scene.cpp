@@ -120,6 +120,8 @@ ToolRun RunTool(const std::string &strProgram, const std::vector<std::string> &v
 
 std::string ProjectionToolDir()
 {
+    // Tests and benchmarks lie in the runtime folder themselves.
     const char *psz = getenv("VESK_RUNTIME_DIR");
-    return std::string(psz != nullptr ? psz : ".") + "/projection";
+    std::string strDir = psz != nullptr ? psz : fs::read_symlink("/proc/self/exe").parent_path().string();
+    return strDir + "/projection";
 }

@@ -33,5 +33,6 @@ struct ToolRun {
 };
 ToolRun RunTool(const std::string &strProgram, const std::vector<std::string> &vArgs);
 
-// The folder with the built projection tools (VESK_RUNTIME_DIR + "/projection").
+// The folder with the built projection tools: VESK_RUNTIME_DIR (or the
+// folder of the running program) + "/projection".
 std::string ProjectionToolDir();
