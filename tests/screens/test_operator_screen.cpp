@@ -3,8 +3,12 @@
 #include "app/config.h"
 #include "app/operator_app_panels.h"
 #include "controls/message_box_answer.h"
+#include "device/info_panel_text.h"
+#include "layout/layout.h"
 #include "project/project.h"
+#include "project/project_paths.h"
 #include "screens/info_panel.h"
+#include "screens/main_screen_scan.h"
 #include "screens/vesk_operator_dlg.h"
 #include "temp_dir.h"
 #include "window_test_util.h"
@@ -77,6 +81,63 @@ TEST(OperatorScreen, PanelsAreArrangedByFractionsOfTheScreen)
     EXPECT_EQ(dlg.GetInfoPanel()->GetParent(), &dlg);
 }
 
+TEST(OperatorScreen, FloorPlanIsControlThreeOverTheClientArea)
+{
+    CVeskOperatorDlg dlg;
+    QRect plan;
+    COLORREF crBack = 1;
+    BOOL bLinks = FALSE;
+    RunMainScreen(dlg, [&] {
+        if (CVeskLayout *pLayout = dlg.GetLayout()) {
+            plan = pLayout->GetWidget()->geometry();
+            crBack = pLayout->GetBackColor();
+            bLinks = pLayout->m_bDrawConnectionLine;
+        }
+        dlg.SendMessage(VESKMSG_QUIT);
+    });
+    // Client 1536 x 1080: 1536 - 140 wide, 1080 - 304 high.
+    EXPECT_EQ(plan, QRect(40, 82, 1396, 776));
+    EXPECT_EQ(crBack, 0u);
+    EXPECT_TRUE(bLinks);
+}
+
+TEST(OperatorScreen, InformationPanelFollowsTextAppendedOnOtherThreads)
+{
+    TempDir dir;
+    CVeskOperatorDlg dlg;
+    std::string strShown, strAfterReset;
+    bool bHiddenByExit = false;
+    RunMainScreen(dlg, [&] {
+        CInfoPanelText &text = dlg.GetScan()->InfoText();
+        CInfoPanel *pPanel = dlg.GetInfoPanel();
+        pPanel->ShowWindow(SW_SHOW);
+        RunInThread([&] {
+            for (int i = 0; i < 50; ++i)
+                text.Append("line " + std::to_string(i), true);
+        });
+        WaitUntil([&] { return pPanel->GetLogText().find("line 49\n") != std::string::npos; });
+        strShown = pPanel->GetLogText();
+        // Handed to the log file at the maximum: the panel starts again.
+        text.SetLogFile(dir.Sub("upload.log"), 10);
+        RunInThread([&] { text.Append("after the log file", true); });
+        WaitUntil([&] { return pPanel->GetLogText() != strShown; });
+        strAfterReset = pPanel->GetLogText();
+        CWnd *pExit = pPanel->GetChild(pPanel->CtrlId2Idx(4)); // the exit bar
+        ASSERT_NE(pExit, nullptr);
+        ClickWindow(*pExit, CPoint(20, 10));
+        WaitUntil([&] { return !pPanel->IsWindowVisible(); }, 1000);
+        bHiddenByExit = !pPanel->IsWindowVisible();
+        dlg.SendMessage(VESKMSG_QUIT);
+    });
+    std::string strExpected;
+    for (int i = 0; i < 50; ++i)
+        strExpected += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(strShown, strExpected);
+    EXPECT_EQ(strAfterReset, "");
+    EXPECT_NE(ReadTextFile(dir.Sub("upload.log")).find("after the log file"), std::string::npos);
+    EXPECT_TRUE(bHiddenByExit);
+}
+
 TEST(OperatorScreen, CloseFromTheWindowSystemEndsNothingOnlyTheQuitMessageDoes)
 {
     CVeskOperatorDlg dlg;
@@ -138,6 +199,24 @@ TEST_F(QuitWithProject, DecliningTheScanQuestionLeavesEverythingAsItWas)
     EXPECT_FALSE(bSavedWhenDeclined);
     EXPECT_TRUE(dlg.IsQuitting());
     EXPECT_TRUE(Saved());
+}
+
+TEST_F(QuitWithProject, ConfirmedQuitStopsTheScanningNodeBeforeSaving)
+{
+    NodeInfo tNode;
+    int32_t nNode = pProject->AddNode(tNode, 100, 100);
+    pProject->SetCurrentNodeId(nNode);
+    pProject->SetNodeStatus(nNode, NODE_STATUS_ON_SCANNING);
+    pProject->SetActivity(PROJECT_ACTIVITY_SCANNING);
+    VeskMessageBox_SetNextAnswer(IDOK);
+    RunMainScreen(dlg, [&] { dlg.SendMessage(VESKMSG_QUIT); });
+    EXPECT_EQ(pProject->GetActivity(), PROJECT_ACTIVITY_IDLE);
+    EXPECT_NE(dlg.GetScan()->InfoText().GetText().find("Info:terminate scanning cause user stop operation"),
+              std::string::npos);
+    CProject reread(dir.Sub("project"));
+    ASSERT_TRUE(reread.Open(pProject->GetGuid()));
+    EXPECT_EQ(reread.GetNodeStatus(nNode), NODE_STATUS_FAILED);
+    EXPECT_TRUE(std::filesystem::exists(NodeLogFile(dir.Sub("project"), pProject->GetGuid(), nNode)));
 }
 
 TEST_F(QuitWithProject, QuitWhileIdleAsksNothingAndSavesTheProject)

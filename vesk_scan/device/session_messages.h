@@ -16,6 +16,7 @@ constexpr UINT VESKMSG_ASYNCSTART_SCAN = 0x408;
 
 // Window messages of the main screen used by the scan session.
 constexpr UINT VESKMSG_DEVICE_ERROR = 0x409;
+constexpr UINT VESKMSG_QUIT = 0x429; // runs the quit sequence
 constexpr UINT VESKMSG_NET_STATE = 0x42E;
 constexpr UINT VESKMSG_PROGRESS = 0x42F;
 constexpr UINT VESKMSG_PROJECT_CTRL = 0x438;

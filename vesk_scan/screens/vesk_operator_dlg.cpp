@@ -4,7 +4,10 @@
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
 #include "controls/vesk_message_box.h"
+#include "device/window_session_host.h"
 #include "dialog/ui_functions.h"
+#include "layout/layout.h"
+#include "processing/main_screen_layout.h"
 #include "project/project.h"
 #include "project/project_lock.h"
 #include "screens/info_panel.h"
@@ -21,11 +24,6 @@
 namespace
 {
 
-constexpr UINT kThreadQuit = WM_USER + 1;
-constexpr UINT kThreadFirst = 0x400;
-constexpr UINT kThreadLast = 0x40C;
-constexpr UINT_PTR kTimerNetState = 100;
-constexpr UINT_PTR kTimerStopVerify = 102;
 constexpr int kThreadWaitMs = 3000;
 
 } // namespace
@@ -37,6 +35,9 @@ CVeskOperatorDlg::CVeskOperatorDlg(CWnd *pParent) : CVeskDialog(pParent), m_pInf
 
 CVeskOperatorDlg::~CVeskOperatorDlg()
 {
+    if (m_pScan)
+        m_pScan->InfoText().SetListener(nullptr);
+    m_pInfoPanel->Attach(nullptr);
     // Threads still running here were not waited for (the upload thread, or
     // one that missed its limit): they end with the process.
     for (Thread *t : {&m_worker, &m_scan, &m_upload}) {
@@ -78,9 +79,47 @@ BOOL CVeskOperatorDlg::OnInitDialog()
     m_pScan = std::make_unique<CMainScreenScan>(GetSafeHwnd(), m_pThreadState->scanQueue, m_pThreadState->workerQueue,
                                                 &m_pThreadState->bQuitting);
     m_pScan->SetProject(m_pProject.get());
+    m_pInfoPanel->Attach(&m_pScan->InfoText());
+    m_pLayoutHost = std::make_unique<CWindowSessionHost>(GetSafeHwnd(),
+                                                         [] { return GetPanelHwnd(PANEL_PROJECT_CTRL_MENU); });
+    m_pLayoutSide = std::make_unique<CMainScreenLayout>([this] { return GetProject(); }, m_pThreadState->workerQueue,
+                                                        m_pScan->InfoText(), *m_pLayoutHost, m_asyncExec);
+    m_pScan->Session().SetLayoutBuilder([p = m_pLayoutSide.get()](int32_t nNode) { p->BuildLayout(nNode); });
     StartThreads();
-    SetTimer(kTimerNetState, 5000);
+    SetTimer(TMEVT_NET_STATE, 5000);
     return CVeskDialog::OnInitDialog();
+}
+
+BOOL CVeskOperatorDlg::OnPreInitCtrls(CVeskCtrlArray &table)
+{
+    CRect rc;
+    GetClientRect(&rc);
+    _VeskCtrl layout;
+    layout.nKind = CTRLKIND_LAYOUT;
+    layout.nID = IDC_MAIN_LAYOUT;
+    layout.x = 40;
+    layout.y = 82;
+    layout.cx = rc.Width() - 140;
+    layout.cy = rc.Height() - 304;
+    layout.crBack = 0;
+    layout.crText = 0xFFFFFF;
+    table.push_back(layout);
+    return TRUE;
+}
+
+BOOL CVeskOperatorDlg::OnPostInitCtrls()
+{
+    if (CVeskLayout *pLayout = GetLayout()) {
+        pLayout->m_bDrawConnectionLine = TRUE;
+        m_pLayoutSide->SetLayout(pLayout);
+    }
+    return TRUE;
+}
+
+CVeskLayout *CVeskOperatorDlg::GetLayout() const
+{
+    int nIndex = CtrlId2Idx(IDC_MAIN_LAYOUT);
+    return nIndex < 0 ? nullptr : dynamic_cast<CVeskLayout *>(GetChild(nIndex));
 }
 
 void CVeskOperatorDlg::CreatePanels(int W, int H)
@@ -144,6 +183,12 @@ LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     LRESULT nResult = 0;
+    if (m_pLayoutSide) {
+        if (m_pLayoutSide->HandleMessage(msg, wParam, lParam, nResult))
+            return nResult;
+        if (msg == VESKMSG_NODE_EVENT)
+            m_pLayoutSide->OnNodeEvent(wParam, lParam); // then on to the scan control menu
+    }
     if (m_pScan && m_pScan->HandleMessage(msg, wParam, lParam, nResult))
         return nResult;
     return CVeskDialog::WindowProc(msg, wParam, lParam);
@@ -166,19 +211,30 @@ BOOL CVeskOperatorDlg::ConfirmStopScanning()
     return VeskMessageBox("正在扫描中，请确认是否要终止扫描并退出?", "警告", 1, 0, &windows) == IDOK;
 }
 
+// The scan is stopped as the stop button does, but confirmed at once
+// instead of by timer 102.
+void CVeskOperatorDlg::StopScanningForQuit()
+{
+    ShowWindow(SW_HIDE);
+    m_pThreadState->bQuitting = true;
+    if (m_pScan)
+        m_pScan->Session().StopProject(true);
+    KillTimer(TMEVT_SCANNINGSTOP_VERIFY);
+    KillTimer(TMEVT_NET_STATE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (m_pScan)
+        m_pScan->Session().ScanStopConfirm(500);
+}
+
 void CVeskOperatorDlg::OnCancel()
 {
     if (m_pProject && m_pProject->GetActivity() == PROJECT_ACTIVITY_SCANNING) {
         if (!ConfirmStopScanning())
             return;
-        ShowWindow(SW_HIDE);
-        m_pThreadState->bQuitting = true;
-        KillTimer(kTimerStopVerify);
-        KillTimer(kTimerNetState);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        StopScanningForQuit();
     }
-    m_pThreadState->workerQueue.PostThreadMessage(kThreadQuit);
-    m_pThreadState->scanQueue.PostThreadMessage(kThreadQuit);
+    m_pThreadState->workerQueue.PostThreadMessage(VESKMSG_QUIT_THREAD);
+    m_pThreadState->scanQueue.PostThreadMessage(VESKMSG_QUIT_THREAD);
     WaitThread(m_scan, kThreadWaitMs);
     WaitThread(m_worker, kThreadWaitMs);
     if (m_pProject && !m_pProject->IsClosed())
@@ -200,12 +256,12 @@ void WorkerThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
     PrepareChildEnvironment();
     ThreadMsg msg;
     while (!state.bQuitting) {
-        if (!state.workerQueue.PeekMessage(msg, kThreadFirst, kThreadLast, FALSE)) {
+        if (!state.workerQueue.PeekMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, FALSE)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
             continue;
         }
-        state.workerQueue.PeekMessage(msg, kThreadFirst, kThreadLast, TRUE);
-        if (msg.message == kThreadQuit)
+        state.workerQueue.PeekMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, TRUE);
+        if (msg.message == VESKMSG_QUIT_THREAD)
             break;
     }
     DebugTrace("worker thread ends\n");
@@ -220,7 +276,7 @@ void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
     }
     ThreadMsg msg;
     while (!state.bQuitting) {
-        if (state.scanQueue.WaitMessage(msg, kThreadFirst, kThreadLast, -1) && msg.message == kThreadQuit)
+        if (state.scanQueue.WaitMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, -1) && msg.message == VESKMSG_QUIT_THREAD)
             break;
     }
     DebugTrace("scan thread ends\n");

@@ -6,6 +6,7 @@
 
 #include "app/async_exec.h"
 #include "app/thread_queue.h"
+#include "device/session_messages.h"
 #include "dialog/vesk_dialog.h"
 
 #include <atomic>
@@ -15,9 +16,13 @@
 
 class CProject;
 class CMainScreenScan;
+class CMainScreenLayout;
 class CInfoPanel;
+class CVeskLayout;
+class CWindowSessionHost;
 
-constexpr UINT VESKMSG_QUIT = 0x429;
+// Control ids of the main screen.
+constexpr int IDC_MAIN_LAYOUT = 3; // the floor plan
 
 class CVeskOperatorDlg;
 
@@ -58,9 +63,13 @@ public:
     BOOL IsQuitting() const { return m_pThreadState->bQuitting.load(); }
     // The scan session and its handling of this screen's messages and timers.
     CMainScreenScan *GetScan() const { return m_pScan.get(); }
+    // The floor plan (control 3), null before the controls are made.
+    CVeskLayout *GetLayout() const;
 
 protected:
     BOOL OnInitDialog() override;
+    BOOL OnPreInitCtrls(CVeskCtrlArray &table) override;
+    BOOL OnPostInitCtrls() override;
     void OnCancel() override;
     // The window system's close never ends the program.
     void OnClose() override {}
@@ -79,11 +88,15 @@ private:
     Thread StartThread(ThreadProc proc);
     static void WaitThread(Thread &t, int nTimeoutMs);
     BOOL ConfirmStopScanning();
+    void StopScanningForQuit();
 
     CAsyncExec m_asyncExec;
     std::unique_ptr<CInfoPanel> m_pInfoPanel;
     std::unique_ptr<CProject> m_pProject;
     std::unique_ptr<CMainScreenScan> m_pScan;
+    // The layout side reaches this window through a host of its own.
+    std::unique_ptr<CWindowSessionHost> m_pLayoutHost;
+    std::unique_ptr<CMainScreenLayout> m_pLayoutSide;
     std::unique_ptr<CVeskDialog> m_panels[7];
     std::shared_ptr<COperatorThreadState> m_pThreadState = std::make_shared<COperatorThreadState>();
     BOOL m_bStopping = FALSE;
