@@ -5,6 +5,7 @@
 #include "window/wnd.h"
 #include "window_test_util.h"
 
+#include <QFontMetricsF>
 #include <QWidget>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -223,3 +224,27 @@ TEST(WindowLayer, CloseOfAModalDialogCancelsIt)
 }
 
 } // namespace
+
+// A positive font height is the character cell, as on Windows: text of that
+// height fits a row of that height (menus put font 20 in 24-pixel rows). A
+// negative height is the em size.
+TEST(WindowLayer, FontHeightsAreCellHeightsUnlessNegative)
+{
+    struct Case {
+        int nHeight;
+        bool bCell; // true: line height within a pixel of nHeight; false: em size |nHeight|
+    };
+    const Case cases[] = {{12, true}, {20, true}, {24, true}, {48, true}, {-12, false}, {-20, false}};
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateWnd(nullptr, CRect(0, 0, 100, 30), 0, WS_POPUP));
+    for (const Case &c : cases) {
+        wnd.SetFont(VeskFont{"", c.nHeight, 700, false});
+        QFont font = wnd.GetWidget()->font();
+        if (c.bCell) {
+            QFontMetricsF metrics(font);
+            EXPECT_NEAR(metrics.ascent() + metrics.descent(), c.nHeight, 1.0) << c.nHeight;
+        } else {
+            EXPECT_EQ(font.pixelSize(), -c.nHeight);
+        }
+    }
+}

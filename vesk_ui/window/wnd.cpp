@@ -6,13 +6,48 @@
 #include "window/vesk_widget.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 
+#include <cmath>
+#include <map>
+#include <mutex>
+
+namespace
+{
+
+// Line height of the family per pixel of em size (about 1.45 for the CJK
+// sans-serif), measured once per family.
+double CellHeightPerEm(const QFont &base)
+{
+    static std::mutex s_mutex;
+    static std::map<QString, double> s_ratios;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    auto it = s_ratios.find(base.family());
+    if (it != s_ratios.end())
+        return it->second;
+    QFont probe(base);
+    probe.setPixelSize(100);
+    QFontMetricsF metrics(probe);
+    double dRatio = (metrics.ascent() + metrics.descent()) / 100.0;
+    if (!(dRatio >= 1.0 && dRatio < 3.0))
+        dRatio = 1.0;
+    s_ratios.emplace(base.family(), dRatio);
+    return dRatio;
+}
+
+} // namespace
+
+// A positive LOGFONT height is the character cell (ascent + descent), as
+// Windows maps it; a negative one is the em size. Taking the cell for the em
+// would draw text about 45% too large and clip it in its rows.
 QFont ToQFont(const VeskFont &font)
 {
     QFont f(font.family.empty() ? QString(VeskDefaultFontFamily()) : ToQString(font.family));
-    if (font.nHeight != 0)
-        f.setPixelSize(std::abs(font.nHeight));
+    if (font.nHeight < 0)
+        f.setPixelSize(-font.nHeight);
+    else if (font.nHeight > 0)
+        f.setPixelSize(std::max(1, static_cast<int>(std::lround(font.nHeight / CellHeightPerEm(f)))));
     f.setWeight(static_cast<QFont::Weight>(std::clamp(font.nWeight, 1, 1000)));
     f.setItalic(font.bItalic);
     return f;

@@ -35,8 +35,9 @@ struct MSG {
     LPARAM lParam = 0;
 };
 
-// A font by height, as LOGFONT heights are given (the absolute value is the
-// pixel height). An empty family means the default sans-serif family.
+// A font by height, as LOGFONT heights are given: a positive height is the
+// character cell in pixels (ascent + descent), a negative one the em size.
+// An empty family means the default sans-serif family.
 struct VeskFont {
     std::string family;
     int nHeight = 0;
