@@ -15,7 +15,7 @@ DeviceTestConfig::DeviceTestConfig(const DeviceConfigValues &tValues)
     js["devcport"] = std::to_string(tValues.nScanPort);
     js["devdport"] = std::to_string(tValues.nDataPort);
     js["runtime_download"] = tValues.bRuntimeDownload ? "enabled" : "disabled";
-    js["enable_layout_disp"] = "disabled";
+    js["enable_layout_disp"] = tValues.bLayoutDisplay ? "enabled" : "disabled";
     if (!tValues.strScanParam.empty()) {
         Json::Value tPolicy(Json::objectValue);
         tPolicy["name"] = "test";

@@ -12,6 +12,7 @@ struct DeviceConfigValues {
     int nScanPort = 4999;
     int nDataPort = 22;
     bool bRuntimeDownload = true;
+    bool bLayoutDisplay = false; // the layout build after a verified node
     std::string strScanParam; // the first policy; empty keeps the built-in one
 };
 
