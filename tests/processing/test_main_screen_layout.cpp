@@ -10,7 +10,7 @@
 #include "layout/layout.h"
 #include "node_path.h"
 #include "processing/layout_view.h"
-#include "processing/main_screen_layout.h"
+#include "screens/main_screen_layout.h"
 #include "processing/node_projection.h"
 #include "project/project.h"
 #include "sim_scene.h"

@@ -1,10 +1,14 @@
 #!/bin/bash
-# The core folders reach windows only through the window-message header;
-# they must not include QtWidgets or QtGui headers.
+# The core folders reach windows only through the control library's window
+# layer (window/) and the plain layout data model; they must not include
+# QtWidgets or QtGui headers, nor the library's dialogs, controls, lists and
+# layout widget.
 set -u
 src="${1:?source dir}"
-bad=$(grep -rnE '^\s*#\s*include\s*[<"](QtWidgets|QtGui|Q(Widget|Application|Painter|Image|Pixmap|Dialog|MainWindow|Color|Font|Pen|Brush|Screen|Window|Icon|Label|PushButton|MessageBox|GuiApplication))\b' \
-  "$src"/vesk_scan/{app,project,device,processing,upload,upgrade} 2>/dev/null)
+core=("$src"/vesk_scan/{app,project,device,processing,upload,upgrade})
+qt_re='^\s*#\s*include\s*[<"](QtWidgets|QtGui|Q(Widget|Application|Painter|Image|Pixmap|Dialog|MainWindow|Color|Font|Pen|Brush|Screen|Window|Icon|Label|PushButton|MessageBox|GuiApplication))\b'
+ui_re='^\s*#\s*include\s*"(dialog|controls|lists)/|^\s*#\s*include\s*"layout/layout\.h"'
+bad=$(grep -rnE "$qt_re" "${core[@]}" 2>/dev/null; grep -rnE "$ui_re" "${core[@]}" 2>/dev/null)
 if [ -n "$bad" ]; then
   echo "core folders include widget or GUI headers:"
   echo "$bad"

@@ -5,7 +5,7 @@
 
 #include "device/info_panel_text.h"
 #include "device/scan_session.h"
-#include "device/window_session_host.h"
+#include "screens/window_session_host.h"
 #include "upload/task_queue.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "processing/main_screen_layout.h"
+#include "screens/main_screen_layout.h"
 
 #include "app/debug_trace.h"
 #include "device/session_messages.h"

@@ -1,4 +1,4 @@
-#include "device/window_session_host.h"
+#include "screens/window_session_host.h"
 
 #include "controls/vesk_message_box.h"
 #include "window/win_api.h"
