@@ -105,7 +105,7 @@ TEST(OperatorScreen, InformationPanelFollowsTextAppendedOnOtherThreads)
 {
     TempDir dir;
     CVeskOperatorDlg dlg;
-    std::string strShown, strAfterReset;
+    std::string strShown, strAfterReset, strAfterClear;
     bool bHiddenByExit = false;
     RunMainScreen(dlg, [&] {
         CInfoPanelText &text = dlg.GetScan()->InfoText();
@@ -122,6 +122,12 @@ TEST(OperatorScreen, InformationPanelFollowsTextAppendedOnOtherThreads)
         RunInThread([&] { text.Append("after the log file", true); });
         WaitUntil([&] { return pPanel->GetLogText() != strShown; });
         strAfterReset = pPanel->GetLogText();
+        text.SetLogFile("", 0);
+        RunInThread([&] { text.Append("before the clear", true); });
+        WaitUntil([&] { return !pPanel->GetLogText().empty(); });
+        RunInThread([&] { text.Clear(); });
+        WaitUntil([&] { return pPanel->GetLogText().empty(); }, 1000);
+        strAfterClear = pPanel->GetLogText();
         CWnd *pExit = pPanel->GetChild(pPanel->CtrlId2Idx(4)); // the exit bar
         ASSERT_NE(pExit, nullptr);
         ClickWindow(*pExit, CPoint(20, 10));
@@ -134,6 +140,7 @@ TEST(OperatorScreen, InformationPanelFollowsTextAppendedOnOtherThreads)
         strExpected += "line " + std::to_string(i) + "\n";
     EXPECT_EQ(strShown, strExpected);
     EXPECT_EQ(strAfterReset, "");
+    EXPECT_EQ(strAfterClear, "");
     EXPECT_NE(ReadTextFile(dir.Sub("upload.log")).find("after the log file"), std::string::npos);
     EXPECT_TRUE(bHiddenByExit);
 }

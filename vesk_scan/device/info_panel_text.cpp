@@ -42,8 +42,12 @@ std::string CInfoPanelText::GetText() const
 void CInfoPanelText::Clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_bClosing)
-        m_strText.clear();
+    if (m_bClosing)
+        return;
+    m_strText.clear();
+    // The panel shows what it was told last; an empty piece makes it look again.
+    if (m_fnListener)
+        m_fnListener(std::string());
 }
 
 void CInfoPanelText::SetClosing(bool bClosing)
