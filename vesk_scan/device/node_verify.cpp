@@ -1,6 +1,7 @@
 #include "device/node_verify.h"
 
 #include "app/debug_trace.h"
+#include "app/split_text.h"
 #include "project/file_utils.h"
 #include "project/project.h"
 #include "project/project_paths.h"
@@ -10,19 +11,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::vector<std::string> Split(const std::string &strText, char cSep)
-{
-    std::vector<std::string> v;
-    size_t nStart = 0;
-    for (;;) {
-        size_t nPos = strText.find(cSep, nStart);
-        v.push_back(strText.substr(nStart, nPos - nStart));
-        if (nPos == std::string::npos)
-            return v;
-        nStart = nPos + 1;
-    }
-}
 
 uint32_t MaskOfKind(const std::string &strKind, bool bBracket)
 {
@@ -67,14 +55,14 @@ size_t CountWithExtension(const std::string &strFolder, const std::string &strEx
 
 bool ResolveDespItem(const std::string &strLine, DespItem &tItem)
 {
-    std::vector<std::string> vFields = Split(strLine, ',');
+    std::vector<std::string> vFields = SplitText(strLine, ',');
     if (vFields.size() != 3)
         return false;
     tItem.strKind = vFields[0];
     tItem.strFileName = vFields[1];
     tItem.nSize = strtoll(vFields[2].c_str(), nullptr, 10);
     tItem.nMask = 0;
-    std::vector<std::string> vParts = Split(tItem.strFileName, '_');
+    std::vector<std::string> vParts = SplitText(tItem.strFileName, '_');
     if (vParts.size() < 3) {
         DebugTrace("Error filename <%s>\n", tItem.strFileName.c_str());
         return false;

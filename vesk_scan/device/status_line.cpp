@@ -1,24 +1,13 @@
 #include "device/status_line.h"
 
+#include "app/split_text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> SplitKeepEmpty(const std::string &strText, char cSep)
-{
-    std::vector<std::string> v;
-    size_t nStart = 0;
-    for (;;) {
-        size_t nPos = strText.find(cSep, nStart);
-        v.push_back(strText.substr(nStart, nPos - nStart));
-        if (nPos == std::string::npos)
-            return v;
-        nStart = nPos + 1;
-    }
-}
 
 int DecimalOf(const std::string &strText)
 {
@@ -36,7 +25,7 @@ std::string Format(const char *pszFormat, int nCode, const std::string &strText)
 
 bool ParseStatusLine(const std::string &strLine, StatusLine &tLine)
 {
-    std::vector<std::string> vFields = SplitKeepEmpty(strLine, '#');
+    std::vector<std::string> vFields = SplitText(strLine, '#');
     if (vFields.size() != 3)
         return false;
     tLine.nType = DecimalOf(vFields[0]);
@@ -91,7 +80,7 @@ uint32_t DataMaskFromWords(const std::string &strWords, bool bSingleExposure)
 
 bool ParseNotification(const std::string &strText, bool bSingleExposure, Notification &tOut, int &nFields)
 {
-    std::vector<std::string> vFields = SplitKeepEmpty(strText, ',');
+    std::vector<std::string> vFields = SplitText(strText, ',');
     nFields = static_cast<int>(vFields.size());
     if (vFields.size() < 3)
         return false;
