@@ -20,6 +20,8 @@
 #include <QIcon>
 #include <QWidget>
 #include <chrono>
+#include <cstdio>
+#include <unistd.h>
 
 namespace
 {
@@ -38,8 +40,16 @@ CVeskOperatorDlg::~CVeskOperatorDlg()
     if (m_pScan)
         m_pScan->InfoText().SetListener(nullptr);
     m_pInfoPanel->Attach(nullptr);
-    // Threads still running here were not waited for (the upload thread, or
-    // one that missed its limit): they end with the process.
+    // A worker or scan thread that missed its limit at quit (a long download,
+    // say) still uses the session, the project and the runner owned here. The
+    // project is saved: end the process with its threads now instead of
+    // freeing what they use under them.
+    if (m_bThreadsOutlived) {
+        DebugTrace("threads still running at quit, ending the process\n");
+        fflush(nullptr);
+        _exit(0);
+    }
+    // The upload thread was not waited for: it ends with the process.
     for (Thread *t : {&m_worker, &m_scan, &m_upload}) {
         if (t->thread.joinable())
             t->thread.detach();
@@ -237,6 +247,7 @@ void CVeskOperatorDlg::OnCancel()
     m_pThreadState->scanQueue.PostThreadMessage(VESKMSG_QUIT_THREAD);
     WaitThread(m_scan, kThreadWaitMs);
     WaitThread(m_worker, kThreadWaitMs);
+    m_bThreadsOutlived = m_scan.thread.joinable() || m_worker.thread.joinable();
     if (m_pProject && !m_pProject->IsClosed())
         m_pProject->Save(false);
     DebugTrace("Quit app\n");

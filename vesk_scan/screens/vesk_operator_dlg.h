@@ -105,6 +105,7 @@ private:
     Thread m_worker;
     Thread m_scan;
     Thread m_upload;
+    bool m_bThreadsOutlived = false;
     int m_nClientWidth = 0;
     int m_nClientHeight = 0;
 };
