@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <lzma.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -57,6 +58,7 @@ bool IncomingBody::Receive(const httplib::ContentReader &reader, const httplib::
             return false;
         }
         tMd5.Update(pData, nLen);
+        m_nCrc64 = lzma_crc64(reinterpret_cast<const uint8_t *>(pData), nLen, m_nCrc64);
         m_nSize += static_cast<int64_t>(nLen);
         for (size_t nDone = 0; bWriteOk && nDone < nLen;) {
             ssize_t n = write(m_nFd, pData + nDone, nLen - nDone);

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 
-// A body received into a temporary file, with its MD5. The file is removed
+// A body received into a temporary file, with its MD5 and CRC-64 taken as it
+// arrives, so the stored data is never read back for them. The file is removed
 // unless Release() hands it on.
 class IncomingBody {
 public:
@@ -23,12 +24,14 @@ public:
     int64_t Size() const { return m_nSize; }
     std::string Md5Hex() const { return m_strMd5Hex; }
     std::string Md5Base64() const { return m_strMd5Base64; }
+    uint64_t Crc64() const { return m_nCrc64; }
     std::string Release();
 
 private:
     std::string m_strPath;
     int m_nFd = -1;
     int64_t m_nSize = 0;
+    uint64_t m_nCrc64 = 0;
     std::string m_strMd5Hex;
     std::string m_strMd5Base64;
     bool m_bReleased = false;

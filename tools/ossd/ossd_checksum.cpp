@@ -1,9 +1,7 @@
 #include "ossd_checksum.h"
 
-#include <lzma.h>
 #include <openssl/evp.h>
 
-#include <cstdio>
 #include <vector>
 
 std::string BytesToHex(const unsigned char *pData, size_t nLen)
@@ -30,24 +28,6 @@ std::string Md5Hex(const std::string &strData)
     Md5Stream tMd5;
     tMd5.Update(strData.data(), strData.size());
     return tMd5.FinalHex();
-}
-
-bool Crc64OfFile(const std::string &strPath, uint64_t &nCrc, int64_t &nSize)
-{
-    FILE *pFile = fopen(strPath.c_str(), "rb");
-    if (pFile == nullptr)
-        return false;
-    std::vector<uint8_t> vBuf(1 << 20);
-    nCrc = 0;
-    nSize = 0;
-    size_t nRead = 0;
-    while ((nRead = fread(vBuf.data(), 1, vBuf.size(), pFile)) > 0) {
-        nCrc = lzma_crc64(vBuf.data(), nRead, nCrc);
-        nSize += static_cast<int64_t>(nRead);
-    }
-    bool bOk = !ferror(pFile);
-    fclose(pFile);
-    return bOk;
 }
 
 Md5Stream::Md5Stream() : m_pCtx(EVP_MD_CTX_new())

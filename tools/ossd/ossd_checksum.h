@@ -1,4 +1,5 @@
-// Checksums the stand-in reports: MD5 for ETags, CRC-64/XZ for "x-oss-hash-crc64ecma".
+// Checksums the stand-in reports: MD5 for ETags (CRC-64/XZ for "x-oss-hash-crc64ecma"
+// is taken with liblzma as bodies arrive).
 #pragma once
 
 #include <openssl/evp.h>
@@ -12,9 +13,6 @@ std::string Md5Hex(const std::string &strData);
 std::string HexToBytes(const std::string &strHex);
 std::string BytesToHex(const unsigned char *pData, size_t nLen);
 std::string Base64(const std::string &strRaw);
-
-// CRC-64 and size of a whole file; false when it cannot be read.
-bool Crc64OfFile(const std::string &strPath, uint64_t &nCrc, int64_t &nSize);
 
 // MD5 over data that arrives in pieces.
 class Md5Stream {

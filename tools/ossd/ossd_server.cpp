@@ -267,6 +267,8 @@ void OssdServer::PutObject(const httplib::Request &req, httplib::Response &res, 
     ObjectMeta tMeta;
     tMeta.strETag = "\"" + tBody.Md5Hex() + "\"";
     tMeta.strType = "Normal";
+    tMeta.nSize = tBody.Size();
+    tMeta.strCrc64 = std::to_string(tBody.Crc64());
     tMeta.mapUserMeta = UserMeta(req);
     if (!m_tStore.PutObject(tTarget.strBucket, tTarget.strKey, tBody.Release(), tMeta).empty()) {
         ReplyError(req, res, 500, "InternalError", "The object could not be stored.");
@@ -308,6 +310,7 @@ void OssdServer::UploadPart(const httplib::Request &req, httplib::Response &res,
         tPart.nNumber = nPart;
         tPart.strETag = "\"" + tBody.Md5Hex() + "\"";
         tPart.nSize = tBody.Size();
+        tPart.nCrc64 = tBody.Crc64();
         if (!m_tStore.PutPart(strUploadId, tTarget.strKey, tPart, tBody.Release()).empty())
             ReplyError(req, res, 404, "NoSuchUpload", "The specified upload does not exist.");
         else

@@ -1,6 +1,7 @@
 #include "ossd_store.h"
 
 #include "ossd_checksum.h"
+#include "ossd_crc64_combine.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -172,10 +173,6 @@ OssdError OssdStore::HeadObject(const std::string &strBucket, const std::string 
 OssdError OssdStore::PutObject(const std::string &strBucket, const std::string &strKey, const std::string &strTemp,
                                ObjectMeta tMeta)
 {
-    uint64_t nCrc = 0;
-    if (!Crc64OfFile(strTemp, nCrc, tMeta.nSize))
-        return "InternalError";
-    tMeta.strCrc64 = std::to_string(nCrc);
     tMeta.strLastModified = HttpDate(time(nullptr));
     std::lock_guard<std::mutex> lock(m_mutex);
     std::string strPath = ObjectPath(strBucket, strKey);
@@ -245,23 +242,45 @@ std::vector<UploadRecord> OssdStore::ListUploads(const std::string &strBucket, c
     return vUploads;
 }
 
+bool OssdStore::AssembleParts(const UploadRecord &tUpload, const std::vector<std::pair<int, std::string>> &vParts,
+                              const std::string &strDest)
+{
+    // The first part's file becomes the object and the others are appended in
+    // the kernel: a one-part object is a rename, and nothing is read back.
+    const PartRecord &tFirst = tUpload.mapParts.at(vParts[0].first);
+    std::error_code ec;
+    fs::rename(tFirst.strPath, strDest, ec);
+    if (ec)
+        return false;
+    int nDest = open(strDest.c_str(), O_WRONLY | O_CLOEXEC); // copy_file_range refuses O_APPEND
+    bool bOk = nDest >= 0 && lseek(nDest, 0, SEEK_END) == tFirst.nSize;
+    for (size_t i = 1; bOk && i < vParts.size(); ++i)
+        bOk = AppendFile(nDest, tUpload.mapParts.at(vParts[i].first).strPath);
+    if (nDest >= 0 && !bOk)
+        (void)ftruncate(nDest, tFirst.nSize);
+    if (nDest >= 0 && close(nDest) != 0)
+        bOk = false;
+    if (!bOk)
+        fs::rename(strDest, tFirst.strPath, ec); // the upload keeps its part for another completion
+    return bOk;
+}
+
 OssdError OssdStore::BuildObject(const UploadRecord &tUpload, const std::vector<std::pair<int, std::string>> &vParts,
                                  ObjectMeta &tMeta)
 {
-    std::string strTemp = m_strRoot + "/.ossd/tmp/complete-" + tUpload.strUploadId;
-    int nDest = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (nDest < 0)
-        return "InternalError";
     std::string strEtagDigests;
-    bool bOk = true;
+    uint64_t nCrc = 0;
+    int64_t nSize = 0;
     for (const auto &[nNumber, strETag] : vParts) {
-        bOk = bOk && AppendFile(nDest, tUpload.mapParts.at(nNumber).strPath);
+        const PartRecord &tPart = tUpload.mapParts.at(nNumber);
+        nCrc = Crc64Combine(nCrc, tPart.nCrc64, static_cast<uint64_t>(tPart.nSize));
+        nSize += tPart.nSize;
         strEtagDigests += HexToBytes(strETag.substr(1, strETag.size() - 2));
     }
-    bOk = (close(nDest) == 0) && bOk;
-    uint64_t nCrc = 0;
-    if (!bOk || !Crc64OfFile(strTemp, nCrc, tMeta.nSize))
+    std::string strTemp = m_strRoot + "/.ossd/tmp/complete-" + tUpload.strUploadId;
+    if (!AssembleParts(tUpload, vParts, strTemp))
         return "InternalError";
+    tMeta.nSize = nSize;
     tMeta.strCrc64 = std::to_string(nCrc);
     tMeta.strETag = "\"" + Md5Hex(strEtagDigests) + "-" + std::to_string(vParts.size()) + "\"";
     tMeta.strType = "Multipart";

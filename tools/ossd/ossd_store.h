@@ -22,6 +22,7 @@ struct PartRecord {
     int nNumber = 0;
     std::string strETag;
     int64_t nSize = 0;
+    uint64_t nCrc64 = 0; // of the part's body, taken as it arrived
     std::string strLastModified;
     std::string strPath;
 };
@@ -51,7 +52,7 @@ public:
     std::string ObjectPath(const std::string &strBucket, const std::string &strKey) const;
 
     OssdError HeadObject(const std::string &strBucket, const std::string &strKey, ObjectMeta &tMeta) const;
-    // Moves the temp file into place and records its metadata (size, CRC-64 computed here).
+    // Moves the temp file into place and records its metadata (size and CRC-64 as received).
     OssdError PutObject(const std::string &strBucket, const std::string &strKey, const std::string &strTemp,
                         ObjectMeta tMeta);
 
@@ -73,6 +74,8 @@ private:
     bool WriteMeta(const std::string &strBucket, const std::string &strKey, const ObjectMeta &tMeta);
     OssdError BuildObject(const UploadRecord &tUpload, const std::vector<std::pair<int, std::string>> &vParts,
                           ObjectMeta &tMeta);
+    bool AssembleParts(const UploadRecord &tUpload, const std::vector<std::pair<int, std::string>> &vParts,
+                       const std::string &strDest);
 
     std::string m_strRoot;
     mutable std::mutex m_mutex;
