@@ -1,55 +1,58 @@
 #include "ossd_crc64_combine.h"
 
+#include <array>
+
 namespace {
 
-// The reflected ECMA-182 polynomial that CRC-64/XZ uses.
+// The reflected ECMA-182 polynomial that CRC-64/XZ uses. In the reflected
+// form the top bit stands for x^0.
 constexpr uint64_t kCrc64Poly = 0xC96C5795D7870F42ULL;
-constexpr int kBits = 64;
+constexpr uint64_t kXPow0 = uint64_t{1} << 63;
 
-// Product of a 64x64 matrix over GF(2) (one column per row entry) with a vector.
-uint64_t Gf2Times(const uint64_t *pMatrix, uint64_t nVector)
+// a * b modulo the polynomial, over GF(2).
+uint64_t MultModP(uint64_t nA, uint64_t nB)
 {
-    uint64_t nSum = 0;
-    for (; nVector != 0; nVector >>= 1, ++pMatrix) {
-        if (nVector & 1)
-            nSum ^= *pMatrix;
+    uint64_t nProduct = 0;
+    for (uint64_t nMask = kXPow0; nMask != 0; nMask >>= 1) {
+        if (nA & nMask)
+            nProduct ^= nB;
+        nB = (nB & 1) ? (nB >> 1) ^ kCrc64Poly : nB >> 1;
     }
-    return nSum;
+    return nProduct;
 }
 
-void Gf2Square(uint64_t *pSquare, const uint64_t *pMatrix)
+// x^(2^k) modulo the polynomial for k = 0..63: the powers repeat with period 64 at most.
+const std::array<uint64_t, 64> &PowerTable()
 {
-    for (int n = 0; n < kBits; ++n)
-        pSquare[n] = Gf2Times(pMatrix, pMatrix[n]);
+    static const std::array<uint64_t, 64> s_aTable = [] {
+        std::array<uint64_t, 64> aTable{};
+        uint64_t nPower = kXPow0 >> 1; // x^1
+        for (uint64_t &nEntry : aTable) {
+            nEntry = nPower;
+            nPower = MultModP(nPower, nPower);
+        }
+        return aTable;
+    }();
+    return s_aTable;
+}
+
+// x^(n * 2^k) modulo the polynomial.
+uint64_t XPowModP(uint64_t n, unsigned k)
+{
+    const std::array<uint64_t, 64> &aTable = PowerTable();
+    uint64_t nResult = kXPow0;
+    for (; n != 0; n >>= 1, ++k) {
+        if (n & 1)
+            nResult = MultModP(aTable[k & 63], nResult);
+    }
+    return nResult;
 }
 
 } // namespace
 
 uint64_t Crc64Combine(uint64_t nCrcA, uint64_t nCrcB, uint64_t nLenB)
 {
-    if (nLenB == 0)
-        return nCrcA;
-    // Appending zero bytes to A is a linear map on its CRC register; build the
-    // map for one zero bit, square it up to one byte, then apply the powers of
-    // two that make up nLenB bytes. The register's pre- and post-inversion
-    // cancel out, so the result only needs crc(B) added.
-    uint64_t aEven[kBits], aOdd[kBits];
-    aOdd[0] = kCrc64Poly;
-    for (int n = 1; n < kBits; ++n)
-        aOdd[n] = uint64_t{1} << (n - 1);
-    Gf2Square(aEven, aOdd); // two zero bits
-    Gf2Square(aOdd, aEven); // four zero bits
-    do {
-        Gf2Square(aEven, aOdd); // first pass: one zero byte
-        if (nLenB & 1)
-            nCrcA = Gf2Times(aEven, nCrcA);
-        nLenB >>= 1;
-        if (nLenB == 0)
-            break;
-        Gf2Square(aOdd, aEven);
-        if (nLenB & 1)
-            nCrcA = Gf2Times(aOdd, nCrcA);
-        nLenB >>= 1;
-    } while (nLenB != 0);
-    return nCrcA ^ nCrcB;
+    // Appending nLenB zero bytes to A multiplies its CRC register by x^(8 nLenB);
+    // the register's pre- and post-inversion cancel out, so crc(B) is simply added.
+    return MultModP(XPowModP(nLenB, 3), nCrcA) ^ nCrcB;
 }

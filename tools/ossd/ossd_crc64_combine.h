@@ -6,5 +6,5 @@
 #include <cstdint>
 
 // CRC-64 (as lzma_crc64 reports it) of A followed by B, from crc(A), crc(B) and
-// the length of B. Costs O(log nLen2), independent of the data.
+// the length of B. A few thousand bit operations, independent of the data.
 uint64_t Crc64Combine(uint64_t nCrcA, uint64_t nCrcB, uint64_t nLenB);
