@@ -2,7 +2,8 @@
 // divided by the floor an upload of it cannot beat (the same parts PUT one after
 // another over one reused connection by a plain libcurl loop, plus one MD5 and
 // one CRC-64 pass over the file); and the file checksums against their libraries.
-// Usage: bench_object_upload [MiB] [runs]   (default 256 MiB, best of 3 runs)
+// Usage: bench_object_upload [MiB] [runs]   (default 256 MiB, best of 5 runs: the
+// machine is shared, and three alternating runs still let one slow moment decide)
 #include "upload/file_crc64.h"
 #include "upload/file_md5.h"
 #include "upload/object_uploader.h"
@@ -164,13 +165,17 @@ bool CurlSinglePut(const std::string &strEndpoint, const std::string &strFile)
     return system(strCommand.c_str()) == 0;
 }
 
-double InMemoryCrc64(const std::string &strFile, uint64_t &nCrc)
+// Best of nRuns too: one timing of a 60 ms pass is mostly noise here.
+double InMemoryCrc64(const std::string &strFile, uint64_t &nCrc, int nRuns)
 {
     std::vector<uint8_t> vData(fs::file_size(strFile));
     FILE *pFile = fopen(strFile.c_str(), "rb");
     size_t nRead = fread(vData.data(), 1, vData.size(), pFile);
     fclose(pFile);
-    return Seconds([&] { nCrc = lzma_crc64(vData.data(), nRead, 0); });
+    double dBest = 1e9;
+    for (int nRun = 0; nRun < nRuns; ++nRun)
+        dBest = std::min(dBest, Seconds([&] { nCrc = lzma_crc64(vData.data(), nRead, 0); }));
+    return dBest;
 }
 
 } // namespace
@@ -199,7 +204,7 @@ int main(int argc, char **argv)
     int nSavedOut = dup(STDOUT_FILENO), nNull = open("/dev/null", O_WRONLY);
     dup2(nNull, STDOUT_FILENO);
     // The machine is shared: alternate the runs and keep the best of each.
-    int nRuns = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    int nRuns = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
     bool bWriteOk = true, bLoopOk = true, bCurlOk = true;
     double dWrite = 1e9, dMd5 = 1e9, dCrc = 1e9, dLoop = 1e9, dCurl = 1e9, dOpenssl = 1e9;
     std::string strOpenssl = "openssl dgst -md5 '" + strFile + "' > /dev/null";
@@ -223,7 +228,7 @@ int main(int argc, char **argv)
     dup2(nSavedOut, STDOUT_FILENO);
 
     uint64_t nCrcMem = 0;
-    double dCrcMem = InMemoryCrc64(strFile, nCrcMem);
+    double dCrcMem = InMemoryCrc64(strFile, nCrcMem, nRuns);
     double dFloor = dLoop + dMd5 + dCrc;
     printf("file: %zu MiB, %lld parts of 512 KiB, best of %d runs\n", nMiB, static_cast<long long>((nSize + OSS_PART_SIZE - 1) / OSS_PART_SIZE), nRuns);
     printf("WriteFile                    %7.3f s %s\n", dWrite, bWriteOk ? "" : "(FAILED)");
