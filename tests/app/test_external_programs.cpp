@@ -25,12 +25,12 @@ private:
 TEST(ExternalPrograms, DebianProgramsAreFoundOrNamedWithTheirPackage)
 {
     for (const ExternalProgram &tProgram : ExternalPrograms()) {
-        SCOPED_TRACE(tProgram.pszDesignName);
-        EXPECT_EQ(FindExternalProgram(tProgram.pszDesignName), &tProgram);
+        SCOPED_TRACE(tProgram.pszWindowsName);
+        EXPECT_EQ(FindExternalProgram(tProgram.pszWindowsName), &tProgram);
         EXPECT_EQ(FindExternalProgram(tProgram.pszProgram), &tProgram);
         std::string strMessage;
         if (tProgram.pszPackage != nullptr) {
-            EXPECT_TRUE(CheckExternalProgram(tProgram.pszDesignName, strMessage)) << strMessage;
+            EXPECT_TRUE(CheckExternalProgram(tProgram.pszWindowsName, strMessage)) << strMessage;
         }
     }
     EXPECT_EQ(FindExternalProgram("taskkill"), nullptr);

@@ -96,7 +96,7 @@ protected:
 
 } // namespace
 
-TEST(ProjectionArguments, DesignedOrderAndParentOfZero)
+TEST(ProjectionArguments, ArgumentOrderAndParentOfZero)
 {
     EXPECT_EQ(IncrementArguments("/p", 2, 7, 0, 1, 6, 32, 800, 600),
               (std::vector<std::string>{"0", "/p", "2", "7", "-1", "1", "6", "32", "800", "600"}));

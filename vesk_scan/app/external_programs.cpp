@@ -24,7 +24,7 @@ const std::vector<ExternalProgram> &ExternalPrograms()
 const ExternalProgram *FindExternalProgram(const std::string &strName)
 {
     for (const ExternalProgram &tProgram : ExternalPrograms()) {
-        if (strName == tProgram.pszDesignName || strName == tProgram.pszProgram)
+        if (strName == tProgram.pszWindowsName || strName == tProgram.pszProgram)
             return &tProgram;
     }
     return nullptr;

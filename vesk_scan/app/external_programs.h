@@ -6,7 +6,7 @@
 #include <vector>
 
 struct ExternalProgram {
-    const char *pszDesignName; // the name the console's texts use ("psftp.exe")
+    const char *pszWindowsName; // the Windows program name the console's texts use ("psftp.exe")
     const char *pszProgram;    // what is run ("psftp"; "projection/vesk_increment" below the start directory)
     const char *pszPackage;    // Debian package, or nullptr for tools built by this project
 };

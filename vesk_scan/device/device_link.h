@@ -67,5 +67,5 @@ std::shared_ptr<CDeviceLink> DeviceLinkOf(CProject &project);
 // there is no project.
 bool AbortDeviceLink(CProject *pProject);
 
-// Milliseconds of a monotonic clock (the design's GetTickCount).
+// Milliseconds of a monotonic clock (what GetTickCount gives on Windows).
 uint64_t MonotonicMs();

@@ -38,6 +38,6 @@ _VeskLayoutItem MakeLayoutMark(const MarkInfo &tMark, const char *pszLabel);
 // 0: the widget's marks are written back where they changed, then removed.
 // false when there is no project or it is not idle (nothing done).
 bool ShowProjectMarks(CProject *pProject, CVeskLayoutModel &layout, bool bShow);
-// A new mark of the type at the design's starting place, stored and shown;
+// A new mark of the type at the usual starting place, stored and shown;
 // its id, or -1 without a project.
 int32_t AddProjectMark(CProject *pProject, CVeskLayoutModel &layout, int nType);

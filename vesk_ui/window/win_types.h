@@ -19,7 +19,7 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using INT_PTR = std::intptr_t;
-// 0x00BBGGRR, as the design's colour values are written.
+// 0x00BBGGRR, as the console's colour values are written.
 using COLORREF = std::uint32_t;
 
 // A window handle: opaque to everybody but the window layer.
