@@ -48,27 +48,16 @@ std::string AbsolutePath(const std::string &strPath)
     return std::string(szCwd) + "/" + strPath;
 }
 
-Json::Value HeaderToJson(const ProjectInfo &t)
+// The header as the project file stores it, plus the counts the console
+// derives from the scan parameters.
+Json::Value HeaderToJson(const Json::Value &jsFile, const ProjectInfo &t)
 {
     Json::Value js(Json::objectValue);
-    js["guid"] = t.guid;
-    js["name"] = t.name;
-    js["creator"] = t.creator;
-    js["ctime"] = t.ctime;
-    js["utime"] = t.utime;
-    js["upload_time"] = t.upload_time;
-    js["customer_project_id"] = t.customer_project_id;
-    js["desp"] = t.desp;
-    js["sweep_param"] = t.sweep_param;
-    js["dev_param"] = t.dev_param;
-    js["dev_id"] = t.dev_id;
-    js["dev_ver"] = t.dev_ver;
-    js["dev_mac"] = t.dev_mac;
-    js["oper_ver"] = t.oper_ver;
-    js["status"] = t.status;
-    js["upload_status"] = t.upload_status;
-    js["scene_count"] = t.scene_count;
-    js["image_count"] = t.image_count;
+    for (const std::string &strKey : jsFile.getMemberNames()) {
+        if (!jsFile[strKey].isArray())
+            js[strKey] = jsFile[strKey];
+    }
+    js.removeMember("ver");
     js["second_camera_image_count"] = t.second_camera_image_count;
     js["color_image_count"] = t.color_image_count;
     js["position_count"] = t.position_count;
@@ -85,7 +74,7 @@ Json::Value ContentToJson(const ProjectContent &tContent)
     // derives: the header's counts and each node's sequence.
     Json::Value jsFile = ProjectToJson(tContent);
     Json::Value js(Json::objectValue);
-    js["header"] = HeaderToJson(tContent.tInfo);
+    js["header"] = HeaderToJson(jsFile, tContent.tInfo);
     js["scenes"] = jsFile.get("scene_info", Json::Value(Json::arrayValue));
     js["nodes"] = jsFile.get("node_info", Json::Value(Json::arrayValue));
     Json::ArrayIndex i = 0;
