@@ -17,21 +17,6 @@ constexpr COLORREF kBarBack = 0xE4D2C0;
 constexpr COLORREF kText = 0x3C3C3C;
 constexpr COLORREF kWhite = 0xFFFFFF;
 
-_VeskCtrl Record(int nKind, int nID, int x, int y, int cx, int cy, int nFont, COLORREF crBack)
-{
-    _VeskCtrl r;
-    r.nKind = nKind;
-    r.nID = nID;
-    r.x = x;
-    r.y = y;
-    r.cx = cx;
-    r.cy = cy;
-    r.nFontSize = nFont;
-    r.crBack = crBack;
-    r.crText = kText;
-    return r;
-}
-
 } // namespace
 
 CInfoPanel::CInfoPanel(CWnd *pParent) : CVeskRoundDialog(pParent)
@@ -65,10 +50,10 @@ BOOL CInfoPanel::OnPreInitCtrls(CVeskCtrlArray &table)
     CRect rc;
     GetClientRect(&rc);
     const int W = rc.Width(), H = rc.Height();
-    table.push_back(Record(CTRLKIND_STATIC, IDC_BAR, 0, 0, W, 30, 20, kBarBack));
-    table.push_back(Record(CTRLKIND_STATIC, IDC_TITLE, 0, 10, W, 30, 20, kBarBack));
-    table.push_back(Record(CTRLKIND_EDIT_MULTILINE, IDC_LOG, 10, 60, W - 20, H - 104, 16, kWhite));
-    table.push_back(Record(CTRLKIND_STATIC, IDC_EXIT, 0, H - 40, W, 24, 20, kBarBack));
+    table.push_back({.nKind = CTRLKIND_STATIC, .nID = IDC_BAR, .cx = W, .cy = 30, .nFontSize = 20, .crBack = kBarBack, .crText = kText});
+    table.push_back({.nKind = CTRLKIND_STATIC, .nID = IDC_TITLE, .y = 10, .cx = W, .cy = 30, .nFontSize = 20, .crBack = kBarBack, .crText = kText});
+    table.push_back({.nKind = CTRLKIND_EDIT_MULTILINE, .nID = IDC_LOG, .x = 10, .y = 60, .cx = W - 20, .cy = H - 104, .nFontSize = 16, .crBack = kWhite, .crText = kText});
+    table.push_back({.nKind = CTRLKIND_STATIC, .nID = IDC_EXIT, .y = H - 40, .cx = W, .cy = 24, .nFontSize = 20, .crBack = kBarBack, .crText = kText});
     return TRUE;
 }
 

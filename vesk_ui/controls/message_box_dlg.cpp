@@ -6,21 +6,6 @@
 namespace
 {
 
-_VeskCtrl Record(int nID, int x, int y, int cx, int cy, int nFont, COLORREF crBack, COLORREF crText)
-{
-    _VeskCtrl r;
-    r.nKind = CTRLKIND_STATIC;
-    r.nID = nID;
-    r.x = x;
-    r.y = y;
-    r.cx = cx;
-    r.cy = cy;
-    r.nFontSize = nFont;
-    r.crBack = crBack;
-    r.crText = crText;
-    return r;
-}
-
 constexpr COLORREF kButtonBack = 0x282828;
 constexpr COLORREF kWhite = 0xFFFFFF;
 
@@ -39,13 +24,13 @@ BOOL CVeskMessageBoxDlg::OnPreInitCtrls(CVeskCtrlArray &table)
     int W = rc.Width();
     int H = rc.Height();
     if (m_nType == 0) {
-        table.push_back(Record(1, 2, 20, W - 4, H - 56, -1, VESK_TRANSPARENT, 0));
-        table.push_back(Record(2, 0, H - 36, W, 36, 24, kButtonBack, kWhite));
+        table.push_back({.nKind = CTRLKIND_STATIC, .nID = 1, .x = 2, .y = 20, .cx = W - 4, .cy = H - 56, .crText = 0});
+        table.push_back({.nKind = CTRLKIND_STATIC, .nID = 2, .y = H - 36, .cx = W, .cy = 36, .nFontSize = 24, .crBack = kButtonBack, .crText = kWhite});
     } else if (HasTwoButtons()) {
-        table.push_back(Record(1, 10, 20, W - 20, H - 56, -1, VESK_TRANSPARENT, 0));
-        table.push_back(Record(2, 0, H - 36, W / 2, 36, 24, kButtonBack, kWhite));
-        table.push_back(Record(3, W / 2 + 1, H - 36, W / 2 - 1, 36, 24, kButtonBack, kWhite));
-        table.push_back(Record(4, W, 0, 1, 1, -1, VESK_TRANSPARENT, 0));
+        table.push_back({.nKind = CTRLKIND_STATIC, .nID = 1, .x = 10, .y = 20, .cx = W - 20, .cy = H - 56, .crText = 0});
+        table.push_back({.nKind = CTRLKIND_STATIC, .nID = 2, .y = H - 36, .cx = W / 2, .cy = 36, .nFontSize = 24, .crBack = kButtonBack, .crText = kWhite});
+        table.push_back({.nKind = CTRLKIND_STATIC, .nID = 3, .x = W / 2 + 1, .y = H - 36, .cx = W / 2 - 1, .cy = 36, .nFontSize = 24, .crBack = kButtonBack, .crText = kWhite});
+        table.push_back({.nKind = CTRLKIND_STATIC, .nID = 4, .x = W, .cx = 1, .cy = 1, .crText = 0});
     }
     return TRUE;
 }
