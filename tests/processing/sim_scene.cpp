@@ -1,5 +1,7 @@
 #include "sim_scene.h"
 
+#include "app/async_exec.h"
+
 #include "scene_renderer.h"
 #include "virtual_scene.h"
 
@@ -10,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -84,37 +85,17 @@ bool ToolRun::Succeeded() const
 
 ToolRun RunTool(const std::string &strProgram, const std::vector<std::string> &vArgs)
 {
+    // The console's own runner, so the tools are run the way the console runs them.
     ToolRun r;
-    int fds[2];
-    if (pipe(fds) != 0)
+    CAsyncExec exec;
+    if (!exec.Execute(strProgram, vArgs))
         return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 1);
-        dup2(fds[1], 2);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char *> vArgv{const_cast<char *>(strProgram.c_str())};
-        for (const std::string &s : vArgs)
-            vArgv.push_back(const_cast<char *>(s.c_str()));
-        vArgv.push_back(nullptr);
-        execv(strProgram.c_str(), vArgv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    FILE *pIn = fdopen(fds[0], "r");
-    char szLine[1024];
-    while (pIn != nullptr && fgets(szLine, sizeof(szLine), pIn) != nullptr) {
-        std::string s(szLine);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-            s.pop_back();
-        r.vLines.push_back(s);
-    }
-    if (pIn != nullptr)
-        fclose(pIn);
-    int nStatus = 0;
-    waitpid(pid, &nStatus, 0);
-    r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    exec.ReadOutput(60000, [&r](const std::string &strText, int nCode, void *) {
+        if (nCode == 0)
+            r.vLines.push_back(strText);
+        return true;
+    });
+    r.nExit = exec.GetExitCode();
     return r;
 }
 
