@@ -4,6 +4,7 @@
 // one CRC-64 pass over the file); and the file checksums against their libraries.
 // Usage: bench_object_upload [MiB] [runs]   (default 256 MiB, best of 5 runs: the
 // machine is shared, and three alternating runs still let one slow moment decide)
+#include "ossd_process.h"
 #include "upload/file_crc64.h"
 #include "upload/file_md5.h"
 #include "upload/object_uploader.h"
@@ -15,12 +16,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <lzma.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +25,6 @@
 #include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,46 +38,6 @@ double Seconds(const std::function<void()> &fn)
     auto tStart = std::chrono::steady_clock::now();
     fn();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
-}
-
-int FreePort()
-{
-    int nFd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in tAddr{};
-    tAddr.sin_family = AF_INET;
-    tAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t nLen = sizeof(tAddr);
-    bind(nFd, reinterpret_cast<sockaddr *>(&tAddr), sizeof(tAddr));
-    getsockname(nFd, reinterpret_cast<sockaddr *>(&tAddr), &nLen);
-    close(nFd);
-    return ntohs(tAddr.sin_port);
-}
-
-pid_t StartOssd(const std::string &strRoot, int nPort)
-{
-    std::string strBin = (fs::read_symlink("/proc/self/exe").parent_path() / "vesk-ossd").string();
-    pid_t nPid = fork();
-    if (nPid == 0) {
-        int nNull = open("/dev/null", O_WRONLY);
-        dup2(nNull, STDERR_FILENO);
-        std::string strPort = std::to_string(nPort), strKey = kKeyId + ":" + kSecret;
-        execl(strBin.c_str(), strBin.c_str(), "--root", strRoot.c_str(), "--port", strPort.c_str(), "--key",
-              strKey.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    for (int i = 0; i < 500; ++i) {
-        int nFd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in tAddr{};
-        tAddr.sin_family = AF_INET;
-        tAddr.sin_port = htons(static_cast<uint16_t>(nPort));
-        tAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool bUp = connect(nFd, reinterpret_cast<sockaddr *>(&tAddr), sizeof(tAddr)) == 0;
-        close(nFd);
-        if (bUp)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return nPid;
 }
 
 void WriteData(const std::string &strPath, size_t nSize)
@@ -189,9 +144,12 @@ int main(int argc, char **argv)
     WriteData(strFile, nMiB << 20);
     int64_t nSize = static_cast<int64_t>(nMiB << 20);
 
-    int nPort = FreePort();
-    pid_t nOssd = StartOssd((tDir / "root").string(), nPort);
-    std::string strEndpoint = "127.0.0.1:" + std::to_string(nPort);
+    OssdProcess tOssd;
+    if (!tOssd.Start((tDir / "root").string(), {kKeyId + ":" + kSecret})) {
+        fprintf(stderr, "vesk-ossd did not start\n");
+        return 1;
+    }
+    const std::string strEndpoint = tOssd.Endpoint();
     std::string strRegistry = (tDir / "registry.conf").string();
     FILE *pReg = fopen(strRegistry.c_str(), "w");
     fprintf(pReg, "oss_endpoint=%s\n", strEndpoint.c_str());
@@ -243,8 +201,7 @@ int main(int argc, char **argv)
            dOpenssl);
 
     aos_http_io_deinitialize();
-    kill(nOssd, SIGTERM);
-    waitpid(nOssd, nullptr, 0);
+    tOssd.Stop();
     std::error_code ec;
     fs::remove_all(tDir, ec);
     return bWriteOk && bLoopOk ? 0 : 1;
