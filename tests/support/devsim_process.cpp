@@ -2,7 +2,6 @@
 
 #include "temp_dir.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,25 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-namespace {
-
-// Closes a socket however the probe ends.
-struct SocketGuard {
-    int fd;
-    ~SocketGuard()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-
-} // namespace
 
 std::string DevsimProgram()
 {
@@ -40,28 +23,6 @@ std::string DevsimProgram()
     ssize_t n = readlink("/proc/self/exe", szSelf, sizeof(szSelf) - 1);
     std::string strSelf = n > 0 ? std::string(szSelf, static_cast<size_t>(n)) : "./x";
     return strSelf.substr(0, strSelf.rfind('/')) + "/vesk-devsim";
-}
-
-bool TcpPortAnswers(const std::string &strAddr, int nPort)
-{
-    SocketGuard s{socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-    sockaddr_in tAddr{};
-    tAddr.sin_family = AF_INET;
-    tAddr.sin_port = htons(static_cast<uint16_t>(nPort));
-    if (s.fd < 0 || inet_pton(AF_INET, strAddr.c_str(), &tAddr.sin_addr) != 1)
-        return false;
-    return connect(s.fd, reinterpret_cast<sockaddr *>(&tAddr), sizeof(tAddr)) == 0;
-}
-
-bool WaitForTcpPort(const std::string &strAddr, int nPort, int nTimeoutMs)
-{
-    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    while (std::chrono::steady_clock::now() < tEnd) {
-        if (TcpPortAnswers(strAddr, nPort))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 DevsimProcess::~DevsimProcess() { Stop(); }

@@ -4,6 +4,8 @@
 // and ports; its log goes to ROOT/devsim.log.
 #pragma once
 
+#include "tcp_port.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -49,7 +51,3 @@ private:
 
 // The program's path: VESK_RUNTIME_DIR + "/vesk-devsim".
 std::string DevsimProgram();
-// True once something accepts TCP connections on addr:port, within nTimeoutMs.
-bool WaitForTcpPort(const std::string &strAddr, int nPort, int nTimeoutMs);
-// True when a TCP connection to addr:port is accepted right now.
-bool TcpPortAnswers(const std::string &strAddr, int nPort);

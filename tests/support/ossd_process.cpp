@@ -2,10 +2,7 @@
 
 #include "temp_dir.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,15 +16,6 @@
 
 namespace {
 
-sockaddr_in Loopback(int nPort)
-{
-    sockaddr_in tAddr{};
-    tAddr.sin_family = AF_INET;
-    tAddr.sin_port = htons(static_cast<uint16_t>(nPort));
-    tAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return tAddr;
-}
-
 std::string OssdBinary()
 {
     const char *pszDir = getenv("VESK_RUNTIME_DIR");
@@ -39,34 +27,6 @@ std::string OssdBinary()
 }
 
 } // namespace
-
-int FreeLoopbackPort()
-{
-    int nFd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in tAddr = Loopback(0);
-    int nPort = 0;
-    socklen_t nLen = sizeof(tAddr);
-    if (bind(nFd, reinterpret_cast<sockaddr *>(&tAddr), sizeof(tAddr)) == 0 &&
-        getsockname(nFd, reinterpret_cast<sockaddr *>(&tAddr), &nLen) == 0)
-        nPort = ntohs(tAddr.sin_port);
-    close(nFd);
-    return nPort;
-}
-
-bool WaitForLoopbackPort(int nPort, int nTimeoutMs)
-{
-    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    while (std::chrono::steady_clock::now() < tEnd) {
-        int nFd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in tAddr = Loopback(nPort);
-        bool bUp = connect(nFd, reinterpret_cast<sockaddr *>(&tAddr), sizeof(tAddr)) == 0;
-        close(nFd);
-        if (bUp)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
 
 OssdProcess::~OssdProcess()
 {
@@ -99,7 +59,7 @@ bool OssdProcess::Start(const std::string &strRoot, const std::vector<std::strin
         execv(vArgv[0], vArgv.data());
         _exit(127);
     }
-    if (m_nPid < 0 || !WaitForLoopbackPort(m_nPort, 5000)) {
+    if (m_nPid < 0 || !WaitForTcpPort("127.0.0.1", m_nPort, 5000)) {
         Stop();
         fprintf(stderr, "vesk-ossd did not come up; its log:\n%s\n", Log().c_str());
         return false;

@@ -2,6 +2,8 @@
 // test and stops it again; its request log goes to a file the test can read.
 #pragma once
 
+#include "tcp_port.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -34,8 +36,3 @@ private:
     int m_nPort = 0;
     std::string m_strLog;
 };
-
-// A loopback TCP port that nothing listens on right now.
-int FreeLoopbackPort();
-// True once something accepts connections on 127.0.0.1:nPort, within nTimeoutMs.
-bool WaitForLoopbackPort(int nPort, int nTimeoutMs);
