@@ -14,13 +14,33 @@ constexpr UINT VESKMSG_UPLOAD_PACK = 0x404;
 constexpr UINT MSG_BUILD_LAYOUT_FILE = 0x405;
 constexpr UINT VESKMSG_ASYNCSTART_SCAN = 0x408;
 
-// Window messages of the main screen used by the scan session.
+// Window messages of the main screen: the side menus, the project manager,
+// the layout editing, the upload task and the scan session all reach it
+// through these rather than by calls.
 constexpr UINT VESKMSG_DEVICE_ERROR = 0x409;
+constexpr UINT VESKMSG_SYSTEM_SETTING = 0x428;
 constexpr UINT VESKMSG_QUIT = 0x429; // runs the quit sequence
-constexpr UINT VESKMSG_NET_STATE = 0x42E;
-constexpr UINT VESKMSG_PROGRESS = 0x42F;
+constexpr UINT VESKMSG_SHOW_INFO_PANEL = 0x42C;
+constexpr UINT VESKMSG_NET_STATE = 0x42E; // also sent on to the scan control menu
+constexpr UINT VESKMSG_PROGRESS = 0x42F;  // forwarded unchanged to the scan control menu
+constexpr UINT VESKMSG_UPLOAD_START = 0x430;
+constexpr UINT VESKMSG_UPLOAD_TEXT = 0x431;
+constexpr UINT VESKMSG_LOAD_PROJECT = 0x432; // wParam = guid text, lParam = scene id
+constexpr UINT VESKMSG_CLOSE_PROJECT = 0x433;
+constexpr UINT VESKMSG_NEW_PROJECT = 0x434;
+constexpr UINT VESKMSG_UPLOAD_REQUEST = 0x435;
+constexpr UINT VESKMSG_UPLOAD_STOP = 0x436;
+constexpr UINT VESKMSG_UPLOAD_FINISHED = 0x437;
 constexpr UINT VESKMSG_PROJECT_CTRL = 0x438;
+constexpr UINT VESKMSG_PROJECT_PROP = 0x43A;
+constexpr UINT VESKMSG_NEW_NODE = 0x43B;
+constexpr UINT VESKMSG_DELETE_NODE = 0x43C;
+constexpr UINT VESKMSG_PROJECT_NAME = 0x43E; // to the scan control menu; lParam = name, valid during the call
 constexpr UINT VESKMSG_NODE_EVENT = 0x43F;
+constexpr UINT VESKMSG_ADD_SCENE = 0x444;
+constexpr UINT VESKMSG_EDIT_SCENE = 0x445;
+constexpr UINT VESKMSG_SWITCH_SCENE = 0x447;
+constexpr UINT VESKMSG_SCENE_MENU = 0x448;
 constexpr UINT VESKMSG_REFRESH_PREVIEW = 0x449;
 
 // wParam of VESKMSG_PROGRESS.
