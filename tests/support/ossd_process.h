@@ -1,5 +1,6 @@
-// Starts vesk-ossd (the object storage stand-in) on a free loopback port for a
-// test and stops it again; its request log goes to a file the test can read.
+// Starts vesk-ossd (the object storage stand-in) on a loopback port of its own
+// choosing for a test and stops it again; its request log goes to a file the
+// test can read.
 #pragma once
 
 #include "tcp_port.h"
@@ -8,16 +9,17 @@
 #include <sys/types.h>
 #include <vector>
 
-class OssdProcess {
+class OssdProcess
+{
 public:
     OssdProcess() = default;
     ~OssdProcess();
     OssdProcess(const OssdProcess &) = delete;
     OssdProcess &operator=(const OssdProcess &) = delete;
 
-    // Runs vesk-ossd from VESK_RUNTIME_DIR with --root, --port and one --key per
+    // Runs vesk-ossd from VESK_RUNTIME_DIR with --root, --port 0 and one --key per
     // "ID:SECRET" entry, plus vExtraArgs (e.g. {"--fault", "fail-part-once:3"}).
-    // Waits until it accepts connections; false when it does not come up.
+    // Waits until it names the port it listens on; false when it does not come up.
     bool Start(const std::string &strRoot, const std::vector<std::string> &vKeys,
                const std::vector<std::string> &vExtraArgs = {});
     // SIGTERM, then waits for the process to end.
@@ -28,6 +30,8 @@ public:
     std::string Endpoint() const;
     std::string LogPath() const { return m_strLog; }
     std::string Log() const;
+    // Requests the stand-in answered, whatever their status.
+    int RequestsLogged() const;
     // Lines of the request log that contain the text.
     int CountLogLines(const std::string &strNeedle) const;
 

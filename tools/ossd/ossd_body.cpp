@@ -1,19 +1,19 @@
 #include "ossd_body.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <dirent.h>
-#include <lzma.h>
 #include <fcntl.h>
+#include <lzma.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
-namespace {
+namespace
+{
 
 int SocketPort(int nFd, bool bPeer)
 {
@@ -86,25 +86,20 @@ void DrainBody(const httplib::ContentReader &reader)
     reader([](const char *, size_t) { return true; });
 }
 
-bool ReadSmallBody(const httplib::ContentReader &reader, std::string &strBody)
+bool ReadSmallBody(const httplib::ContentReader &reader, std::string &strBody, size_t nMax)
 {
-    constexpr size_t kMax = 16 << 20;
     bool bFits = true;
     reader([&](const char *pData, size_t nLen) {
-        if (strBody.size() + nLen > kMax)
-            bFits = false;
-        else
+        bFits = strBody.size() + nLen <= nMax;
+        if (bFits)
             strBody.append(pData, nLen);
-        return true;
+        return bFits;
     });
     return bFits;
 }
 
-bool SendFileRange(const std::string &strPath, size_t nOffset, size_t nLength, httplib::DataSink &sink)
+bool SendFileRange(int nFd, size_t nOffset, size_t nLength, httplib::DataSink &sink)
 {
-    int nFd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (nFd < 0)
-        return false;
     std::vector<char> vBuf(256 * 1024);
     bool bOk = true;
     while (bOk && nLength > 0) {
@@ -113,7 +108,6 @@ bool SendFileRange(const std::string &strPath, size_t nOffset, size_t nLength, h
         nOffset += n > 0 ? static_cast<size_t>(n) : 0;
         nLength -= n > 0 ? static_cast<size_t>(n) : 0;
     }
-    close(nFd);
     return bOk;
 }
 
@@ -126,7 +120,8 @@ bool DropConnection(const httplib::Request &req)
     bool bDropped = false;
     while (dirent *pEntry = readdir(pDir)) {
         int nFd = atoi(pEntry->d_name);
-        struct stat tStat {};
+        struct stat tStat {
+        };
         if (nFd <= 2 || fstat(nFd, &tStat) != 0 || !S_ISSOCK(tStat.st_mode))
             continue;
         if (SocketPort(nFd, true) == req.remote_port && SocketPort(nFd, false) == req.local_port) {

@@ -4,15 +4,15 @@
 
 #include "ossd_checksum.h"
 
-#include <httplib.h>
-
 #include <cstdint>
+#include <httplib.h>
 #include <string>
 
 // A body received into a temporary file, with its MD5 and CRC-64 taken as it
 // arrives, so the stored data is never read back for them. The file is removed
 // unless Release() hands it on.
-class IncomingBody {
+class IncomingBody
+{
 public:
     explicit IncomingBody(std::string strTempPath);
     ~IncomingBody();
@@ -39,9 +39,10 @@ private:
 
 // Reads and discards a body that will not be used, so the connection stays usable.
 void DrainBody(const httplib::ContentReader &reader);
-// Reads a body of at most 16 MB into memory.
-bool ReadSmallBody(const httplib::ContentReader &reader, std::string &strBody);
-// Writes [nOffset, nOffset + nLength) of the file to the sink.
-bool SendFileRange(const std::string &strPath, size_t nOffset, size_t nLength, httplib::DataSink &sink);
+// Reads a body of at most nMax bytes into memory; a longer one is not read on
+// (false, and the connection is not reused).
+bool ReadSmallBody(const httplib::ContentReader &reader, std::string &strBody, size_t nMax);
+// Writes [nOffset, nOffset + nLength) of the open file to the sink.
+bool SendFileRange(int nFd, size_t nOffset, size_t nLength, httplib::DataSink &sink);
 // Shuts down the socket of that request's connection.
 bool DropConnection(const httplib::Request &req);

@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
-const char *const kKinds[] = {"fail-part", "drop-part", "lose-upload", "slow"};
+const char *const kKinds[] = {"fail-part", "drop-part", "lose-upload", "fail-head", "slow", "slow-complete"};
 
 bool ParseInt(const std::string &strText, int &nValue)
 {
@@ -56,6 +57,20 @@ bool FaultSet::Fire(const std::string &strKind, int nPart)
     return false;
 }
 
+int FaultSet::FireAny(const std::string &strKind)
+{
+    for (auto &pFault : m_vFaults) {
+        if (pFault->strKind != strKind)
+            continue;
+        if (!pFault->bOnce)
+            return pFault->nArg;
+        bool bExpected = false;
+        if (pFault->bUsed.compare_exchange_strong(bExpected, true))
+            return pFault->nArg;
+    }
+    return -1;
+}
+
 int FaultSet::SlowMs() const
 {
     for (const auto &pFault : m_vFaults) {
@@ -67,21 +82,27 @@ int FaultSet::SlowMs() const
 
 void PrintOssdUsage()
 {
-    printf("usage: vesk-ossd --root DIR [--addr 127.0.0.1] --port N --key ID:SECRET [--key ...]\n"
-           "                 [--bucket NAME ...] [--reg-file FILE] [--max-skew SECONDS] [--list-page N]\n"
-           "                 [--fault SPEC ...]\n"
+    printf("usage: vesk-ossd --root DIR [--addr 127.0.0.1] --port N [--port-file FILE] --key ID:SECRET\n"
+           "                 [--key ...] [--bucket NAME ...] [--reg-file FILE] [--max-skew SECONDS]\n"
+           "                 [--reg-max BYTES] [--list-page N] [--fault SPEC ...]\n"
            "\n"
            "An object storage stand-in: buckets are folders under DIR (vesk-pjt and vesk-pkg\n"
            "when no --bucket is given), every request must carry a valid signature of one of\n"
            "the key pairs. POST /vesk/USER_CreateUpLoadPrj records its JSON body in the\n"
-           "registration file (default DIR/.ossd/registrations.jsonl). --list-page N returns\n"
-           "at most N parts or uploads per listing (1 to 1000), so that paging can be tried.\n"
+           "registration file (default DIR/.ossd/registrations.jsonl; refused with 400 once it\n"
+           "would grow past --reg-max bytes, 16 MiB by default; a body over 64 KiB gets 413).\n"
+           "--list-page N returns at most N parts or uploads per listing (1 to 1000), so that\n"
+           "paging can be tried.\n"
+           "--port 0 takes any free port; the port is printed as \"vesk-ossd: port N\" on\n"
+           "standard output and, with --port-file, written to FILE once it is bound.\n"
            "\n"
            "faults (add \"-once\" to the kind to fire one time only, e.g. fail-part-once:3):\n"
            "  fail-part:N     part N is refused with 500 InternalError\n"
            "  drop-part:N     the connection is dropped in the middle of part N's body\n"
            "  lose-upload:N   when part N arrives its upload is forgotten (404 NoSuchUpload)\n"
-           "  slow:MS         every answer waits MS milliseconds\n");
+           "  fail-head:N     HEAD requests are answered with status N (500 to 599)\n"
+           "  slow:MS         every answer waits MS milliseconds\n"
+           "  slow-complete:MS  a completion waits MS milliseconds while it assembles the object\n");
 }
 
 bool ParseOssdOptions(int argc, char **argv, OssdOptions &tOptions, bool &bHelp)
@@ -105,6 +126,8 @@ bool ParseOssdOptions(int argc, char **argv, OssdOptions &tOptions, bool &bHelp)
             tOptions.strAddr = strValue;
         } else if (strArg == "--port") {
             bOk = ParseInt(strValue, tOptions.nPort) && tOptions.nPort <= 65535;
+        } else if (strArg == "--port-file") {
+            tOptions.strPortFile = strValue;
         } else if (strArg == "--key") {
             size_t nColon = strValue.find(':');
             bOk = nColon != std::string::npos && nColon > 0;
@@ -114,6 +137,10 @@ bool ParseOssdOptions(int argc, char **argv, OssdOptions &tOptions, bool &bHelp)
             tOptions.vBuckets.push_back(strValue);
         } else if (strArg == "--reg-file") {
             tOptions.strRegFile = strValue;
+        } else if (strArg == "--reg-max") {
+            int nMax = 0;
+            bOk = ParseInt(strValue, nMax);
+            tOptions.nRegFileMax = nMax;
         } else if (strArg == "--max-skew") {
             bOk = ParseInt(strValue, tOptions.nMaxSkew);
         } else if (strArg == "--list-page") {
@@ -129,7 +156,7 @@ bool ParseOssdOptions(int argc, char **argv, OssdOptions &tOptions, bool &bHelp)
             return false;
         }
     }
-    if (tOptions.strRoot.empty() || tOptions.nPort == 0 || tOptions.mapKeys.empty()) {
+    if (tOptions.strRoot.empty() || tOptions.nPort < 0 || tOptions.mapKeys.empty()) {
         fprintf(stderr, "vesk-ossd: --root, --port and --key are required (see --help)\n");
         return false;
     }

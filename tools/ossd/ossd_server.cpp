@@ -5,19 +5,27 @@
 #include "ossd_signature.h"
 #include "ossd_xml.h"
 
-#include <json/json.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <json/json.h>
 #include <random>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
-namespace {
+namespace
+{
 
 const char kRegisterPath[] = "/vesk/USER_CreateUpLoadPrj";
 constexpr int kMaxPartNumber = 10000;
+constexpr size_t kMaxXmlBody = 16 << 20;      // a completion list of 10 000 parts is under 1 MB
+constexpr size_t kMaxRegistration = 64 << 10; // a project registration is a few hundred bytes
+// Idle keep-alive connections and slow senders each hold a worker: enough of
+// them that a few stalled clients cannot shut everyone else out.
+constexpr size_t kWorkers = 64;
+constexpr int kReadTimeoutSec = 5;
 
 std::string NewRequestId()
 {
@@ -41,16 +49,33 @@ std::map<std::string, std::string> UserMeta(const httplib::Request &req)
     return mapMeta;
 }
 
+// Decimal digits only ("1abc" and "1e3" are not numbers); -1 when malformed.
 int ParamInt(const httplib::Request &req, const char *pszName, int nDefault)
 {
     if (!req.has_param(pszName) || req.get_param_value(pszName).empty())
         return nDefault;
-    try {
-        return std::stoi(req.get_param_value(pszName));
-    } catch (...) {
+    std::string strValue = req.get_param_value(pszName);
+    if (strValue.size() > 9 || strValue.find_first_not_of("0123456789") != std::string::npos)
         return -1;
-    }
+    return std::stoi(strValue);
 }
+
+// The service's bucket naming rule: 3 to 63 lower-case letters, digits and
+// hyphens, beginning and ending with a letter or a digit.
+bool ValidBucketName(const std::string &strBucket)
+{
+    if (strBucket.size() < 3 || strBucket.size() > 63 || strBucket.front() == '-' || strBucket.back() == '-')
+        return false;
+    return strBucket.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+}
+
+struct FdCloser {
+    explicit FdCloser(int nOpened) : nFd(nOpened) {}
+    ~FdCloser() { close(nFd); }
+    FdCloser(const FdCloser &) = delete;
+    FdCloser &operator=(const FdCloser &) = delete;
+    int nFd;
+};
 
 void SetObjectHeaders(httplib::Response &res, const ObjectMeta &tMeta)
 {
@@ -71,16 +96,24 @@ std::string OssdOperationName(const httplib::Request &req)
     if (req.method == "HEAD")
         return "HeadObject";
     if (req.method == "GET")
-        return req.has_param("uploads") ? "ListMultipartUploads" : req.has_param("uploadId") ? "ListParts" : "GetObject";
+        return req.has_param("uploads")    ? "ListMultipartUploads"
+               : req.has_param("uploadId") ? "ListParts"
+                                           : "GetObject";
     if (req.method == "PUT")
         return req.has_param("uploadId") ? "UploadPart" : "PutObject";
     if (req.method == "POST")
-        return req.has_param("uploads") ? "InitiateMultipartUpload" : req.has_param("uploadId") ? "CompleteMultipartUpload" : "Post";
+        return req.has_param("uploads")    ? "InitiateMultipartUpload"
+               : req.has_param("uploadId") ? "CompleteMultipartUpload"
+                                           : "Post";
     return req.method;
 }
 
 OssdServer::OssdServer(OssdOptions &tOptions) : m_tOptions(tOptions), m_tStore(tOptions.strRoot)
 {
+    m_tServer.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    m_tServer.set_read_timeout(kReadTimeoutSec, 0);
+    m_tServer.set_write_timeout(kReadTimeoutSec, 0);
+    m_tStore.SetAssemblyDelay(std::max(0, tOptions.tFaults.FireAny("slow-complete")));
     m_tServer.set_tcp_nodelay(true); // headers and body go out as two writes
     m_tServer.set_keep_alive_max_count(1000000);
     m_tServer.set_keep_alive_timeout(10);
@@ -103,18 +136,42 @@ bool OssdServer::Listen()
         fprintf(stderr, "vesk-ossd: cannot prepare %s\n", m_tOptions.strRoot.c_str());
         return false;
     }
-    if (!m_tServer.bind_to_port(m_tOptions.strAddr, m_tOptions.nPort)) {
+    int nPort = m_tOptions.nPort;
+    if (nPort == 0)
+        nPort = m_tServer.bind_to_any_port(m_tOptions.strAddr);
+    else if (!m_tServer.bind_to_port(m_tOptions.strAddr, nPort))
+        nPort = -1;
+    if (nPort <= 0) {
         fprintf(stderr, "vesk-ossd: cannot listen on %s:%d\n", m_tOptions.strAddr.c_str(), m_tOptions.nPort);
         return false;
     }
-    fprintf(stderr, "vesk-ossd: listening on %s:%d, root %s\n", m_tOptions.strAddr.c_str(), m_tOptions.nPort,
+    fprintf(stderr, "vesk-ossd: listening on %s:%d, root %s\n", m_tOptions.strAddr.c_str(), nPort,
             m_tOptions.strRoot.c_str());
+    printf("vesk-ossd: port %d\n", nPort);
+    fflush(stdout);
+    if (!m_tOptions.strPortFile.empty() && !WritePortFile(m_tOptions.strPortFile, nPort)) {
+        fprintf(stderr, "vesk-ossd: cannot write %s\n", m_tOptions.strPortFile.c_str());
+        return false;
+    }
     return m_tServer.listen_after_bind();
 }
 
 void OssdServer::Stop()
 {
     m_tServer.stop();
+}
+
+// Written under another name and renamed, so a reader never sees half a number.
+bool OssdServer::WritePortFile(const std::string &strPath, int nPort)
+{
+    std::string strTemp = strPath + ".tmp";
+    {
+        std::ofstream out(strTemp, std::ios::trunc);
+        out << nPort << "\n";
+        if (!out.flush())
+            return false;
+    }
+    return rename(strTemp.c_str(), strPath.c_str()) == 0;
 }
 
 OssdServer::Target OssdServer::SplitPath(const std::string &strPath)
@@ -157,9 +214,12 @@ bool OssdServer::Authorise(const httplib::Request &req, httplib::Response &res)
     return false;
 }
 
-bool OssdServer::CheckTarget(const httplib::Request &req, httplib::Response &res, const Target &tTarget,
-                             bool bNeedKey)
+bool OssdServer::CheckTarget(const httplib::Request &req, httplib::Response &res, const Target &tTarget, bool bNeedKey)
 {
+    if (!ValidBucketName(tTarget.strBucket)) {
+        ReplyError(req, res, 400, "InvalidBucketName", "The specified bucket is not valid.");
+        return false;
+    }
     if (!m_tStore.BucketExists(tTarget.strBucket)) {
         ReplyError(req, res, 404, "NoSuchBucket", "The specified bucket does not exist.");
         return false;
@@ -175,6 +235,10 @@ void OssdServer::OnGet(const httplib::Request &req, httplib::Response &res)
 {
     if (!Authorise(req, res))
         return;
+    if (int nStatus = req.method == "HEAD" ? m_tOptions.tFaults.FireAny("fail-head") : -1; nStatus > 0) {
+        ReplyError(req, res, nStatus, "InternalError", "Injected failure of this HEAD.");
+        return;
+    }
     Target tTarget = SplitPath(req.path);
     bool bBucketLevel = tTarget.strKey.empty();
     if (!CheckTarget(req, res, tTarget, !bBucketLevel))
@@ -191,16 +255,19 @@ void OssdServer::OnGet(const httplib::Request &req, httplib::Response &res)
 
 void OssdServer::GetObject(const httplib::Request &req, httplib::Response &res, const Target &tTarget)
 {
+    // The body is read from the file opened with the metadata: an object
+    // replaced meanwhile does not mix into this answer.
     ObjectMeta tMeta;
-    if (!m_tStore.HeadObject(tTarget.strBucket, tTarget.strKey, tMeta).empty()) {
+    int nFd = -1;
+    if (!m_tStore.OpenObject(tTarget.strBucket, tTarget.strKey, tMeta, nFd).empty()) {
         ReplyError(req, res, 404, "NoSuchKey", "The specified key does not exist.");
         return;
     }
+    auto pFile = std::make_shared<FdCloser>(nFd);
     SetObjectHeaders(res, tMeta);
-    std::string strPath = m_tStore.ObjectPath(tTarget.strBucket, tTarget.strKey);
     res.set_content_provider(static_cast<size_t>(tMeta.nSize), "application/octet-stream",
-                             [strPath](size_t nOffset, size_t nLength, httplib::DataSink &sink) {
-                                 return SendFileRange(strPath, nOffset, nLength, sink);
+                             [pFile](size_t nOffset, size_t nLength, httplib::DataSink &sink) {
+                                 return SendFileRange(pFile->nFd, nOffset, nLength, sink);
                              });
 }
 
@@ -250,6 +317,17 @@ void OssdServer::OnPut(const httplib::Request &req, httplib::Response &res, cons
         DrainBody(reader);
         return;
     }
+    // Without a readable length the body cannot be told from the next request.
+    std::string strLength = req.get_header_value("Content-Length");
+    bool bChunked = req.get_header_value("Transfer-Encoding") == "chunked";
+    if (!bChunked && (strLength.empty() || strLength.find_first_not_of("0123456789") != std::string::npos)) {
+        res.set_header("Connection", "close");
+        if (strLength.empty())
+            ReplyError(req, res, 411, "MissingContentLength", "You must provide the Content-Length HTTP header.");
+        else
+            ReplyError(req, res, 400, "InvalidArgument", "The Content-Length header is not a number.");
+        return;
+    }
     if (req.has_param("uploadId"))
         UploadPart(req, res, tTarget, reader);
     else
@@ -262,6 +340,10 @@ void OssdServer::PutObject(const httplib::Request &req, httplib::Response &res, 
     IncomingBody tBody(m_tStore.NewTempPath());
     if (!tBody.Receive(reader, nullptr)) {
         ReplyError(req, res, 400, "IncompleteBody", "The request body could not be read.");
+        return;
+    }
+    if (req.has_header("Content-MD5") && req.get_header_value("Content-MD5") != tBody.Md5Base64()) {
+        ReplyError(req, res, 400, "InvalidDigest", "The Content-MD5 you specified was invalid.");
         return;
     }
     ObjectMeta tMeta;
@@ -321,11 +403,17 @@ void OssdServer::UploadPart(const httplib::Request &req, httplib::Response &res,
 void OssdServer::OnPost(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader)
 {
     std::string strBody;
-    bool bRead = ReadSmallBody(reader, strBody);
     if (req.path == kRegisterPath) {
+        if (!ReadSmallBody(reader, strBody, kMaxRegistration)) {
+            res.status = 413;
+            res.set_header("Connection", "close");
+            res.set_content("{\"code\":1,\"message\":\"registration too large\"}", "application/json");
+            return;
+        }
         Register(req, res, strBody);
         return;
     }
+    bool bRead = ReadSmallBody(reader, strBody, kMaxXmlBody);
     if (!Authorise(req, res))
         return;
     Target tTarget = SplitPath(req.path);
@@ -391,10 +479,21 @@ void OssdServer::Register(const httplib::Request &req, httplib::Response &res, c
     Json::StreamWriterBuilder tWriter;
     tWriter["indentation"] = "";
     tWriter["emitUTF8"] = true; // keep the operator's texts readable in the record
+    std::string strLine = Json::writeString(tWriter, tValue) + "\n";
     {
         std::lock_guard<std::mutex> lock(m_mutexReg);
+        struct stat tStat {
+        };
+        int64_t nHave = stat(m_tOptions.strRegFile.c_str(), &tStat) == 0 ? tStat.st_size : 0;
+        if (nHave + static_cast<int64_t>(strLine.size()) > m_tOptions.nRegFileMax) {
+            res.status = 400;
+            res.set_content("{\"code\":1,\"message\":\"registration log full\"}", "application/json");
+            fprintf(stderr, "vesk-ossd: refused registration: %s holds %lld bytes\n", m_tOptions.strRegFile.c_str(),
+                    static_cast<long long>(nHave));
+            return;
+        }
         std::ofstream out(m_tOptions.strRegFile, std::ios::app);
-        out << Json::writeString(tWriter, tValue) << "\n";
+        out << strLine;
     }
     (void)req;
     res.set_content("{\"code\":0,\"message\":\"ok\"}", "application/json");

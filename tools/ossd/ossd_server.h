@@ -5,11 +5,11 @@
 #include "ossd_store.h"
 
 #include <httplib.h>
-
 #include <mutex>
 #include <string>
 
-class OssdServer {
+class OssdServer
+{
 public:
     explicit OssdServer(OssdOptions &tOptions);
     bool Listen(); // until Stop()
@@ -22,6 +22,7 @@ private:
     };
 
     static Target SplitPath(const std::string &strPath);
+    static bool WritePortFile(const std::string &strPath, int nPort);
     bool Authorise(const httplib::Request &req, httplib::Response &res);
     void ReplyError(const httplib::Request &req, httplib::Response &res, int nStatus, const std::string &strCode,
                     const std::string &strMessage, const std::vector<std::pair<std::string, std::string>> &vExtra = {});

@@ -3,21 +3,23 @@
 #include "ossd_checksum.h"
 #include "ossd_crc64_combine.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr int64_t kMinPartSize = 100 * 1024;
 
@@ -73,7 +75,9 @@ std::string IsoDate(int64_t nWhen)
     return szText;
 }
 
-OssdStore::OssdStore(std::string strRoot) : m_strRoot(std::move(strRoot)) {}
+OssdStore::OssdStore(std::string strRoot) : m_strRoot(std::move(strRoot))
+{
+}
 
 bool OssdStore::Init(const std::vector<std::string> &vBuckets)
 {
@@ -142,11 +146,11 @@ bool OssdStore::WriteMeta(const std::string &strBucket, const std::string &strKe
     return !ec;
 }
 
-OssdError OssdStore::HeadObject(const std::string &strBucket, const std::string &strKey, ObjectMeta &tMeta) const
+OssdError OssdStore::ReadMetaLocked(const std::string &strBucket, const std::string &strKey, ObjectMeta &tMeta) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
     std::ifstream in(MetaPath(strBucket, strKey));
-    if (!in || !fs::is_regular_file(ObjectPath(strBucket, strKey)))
+    std::error_code ec;
+    if (!in || !fs::is_regular_file(ObjectPath(strBucket, strKey), ec))
         return "NoSuchKey";
     std::string strLine;
     while (std::getline(in, strLine)) {
@@ -155,7 +159,7 @@ OssdError OssdStore::HeadObject(const std::string &strBucket, const std::string 
             continue;
         std::string strName = strLine.substr(0, nTab), strValue = strLine.substr(nTab + 1);
         if (strName == "size")
-            tMeta.nSize = std::stoll(strValue);
+            tMeta.nSize = strtoll(strValue.c_str(), nullptr, 10);
         else if (strName == "etag")
             tMeta.strETag = strValue;
         else if (strName == "crc64")
@@ -170,6 +174,26 @@ OssdError OssdStore::HeadObject(const std::string &strBucket, const std::string 
     return "";
 }
 
+OssdError OssdStore::HeadObject(const std::string &strBucket, const std::string &strKey, ObjectMeta &tMeta) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ReadMetaLocked(strBucket, strKey, tMeta);
+}
+
+OssdError OssdStore::OpenObject(const std::string &strBucket, const std::string &strKey, ObjectMeta &tMeta,
+                                int &nFd) const
+{
+    // The object file and its metadata are replaced together under the lock, so
+    // both are taken under it too.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    nFd = -1;
+    OssdError strError = ReadMetaLocked(strBucket, strKey, tMeta);
+    if (!strError.empty())
+        return strError;
+    nFd = open(ObjectPath(strBucket, strKey).c_str(), O_RDONLY | O_CLOEXEC);
+    return nFd >= 0 ? "" : "NoSuchKey";
+}
+
 OssdError OssdStore::PutObject(const std::string &strBucket, const std::string &strKey, const std::string &strTemp,
                                ObjectMeta tMeta)
 {
@@ -179,9 +203,11 @@ OssdError OssdStore::PutObject(const std::string &strBucket, const std::string &
     std::error_code ec;
     fs::create_directories(fs::path(strPath).parent_path(), ec);
     fs::rename(strTemp, strPath, ec);
-    if (ec || !WriteMeta(strBucket, strKey, tMeta))
+    if (ec) {
+        fs::remove(strTemp, ec);
         return "InternalError";
-    return "";
+    }
+    return WriteMeta(strBucket, strKey, tMeta) ? "" : "InternalError";
 }
 
 std::string OssdStore::InitUpload(const std::string &strBucket, const std::string &strKey,
@@ -204,21 +230,24 @@ OssdError OssdStore::PutPart(const std::string &strUploadId, const std::string &
                              const std::string &strTemp)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    std::error_code ec;
     auto it = m_mapUploads.find(strUploadId);
-    if (it == m_mapUploads.end() || it->second.strKey != strKey)
+    if (it == m_mapUploads.end() || it->second.strKey != strKey || it->second.bCompleting) {
+        fs::remove(strTemp, ec);
         return "NoSuchUpload";
+    }
     tPart.strPath = m_strRoot + "/.ossd/uploads/" + strUploadId + "/" + std::to_string(tPart.nNumber);
     tPart.strLastModified = IsoDate(time(nullptr));
-    std::error_code ec;
     fs::rename(strTemp, tPart.strPath, ec); // a part sent again replaces the old one
-    if (ec)
+    if (ec) {
+        fs::remove(strTemp, ec);
         return "InternalError";
+    }
     it->second.mapParts[tPart.nNumber] = tPart;
     return "";
 }
 
-OssdError OssdStore::GetUpload(const std::string &strUploadId, const std::string &strKey,
-                               UploadRecord &tUpload) const
+OssdError OssdStore::GetUpload(const std::string &strUploadId, const std::string &strKey, UploadRecord &tUpload) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_mapUploads.find(strUploadId);
@@ -265,26 +294,8 @@ bool OssdStore::AssembleParts(const UploadRecord &tUpload, const std::vector<std
     return bOk;
 }
 
-OssdError OssdStore::BuildObject(const UploadRecord &tUpload, const std::vector<std::pair<int, std::string>> &vParts,
-                                 ObjectMeta &tMeta)
+OssdError OssdStore::StoreBuilt(const UploadRecord &tUpload, const std::string &strTemp, const ObjectMeta &tMeta)
 {
-    std::string strEtagDigests;
-    uint64_t nCrc = 0;
-    int64_t nSize = 0;
-    for (const auto &[nNumber, strETag] : vParts) {
-        const PartRecord &tPart = tUpload.mapParts.at(nNumber);
-        nCrc = Crc64Combine(nCrc, tPart.nCrc64, static_cast<uint64_t>(tPart.nSize));
-        nSize += tPart.nSize;
-        strEtagDigests += HexToBytes(strETag.substr(1, strETag.size() - 2));
-    }
-    std::string strTemp = m_strRoot + "/.ossd/tmp/complete-" + tUpload.strUploadId;
-    if (!AssembleParts(tUpload, vParts, strTemp))
-        return "InternalError";
-    tMeta.nSize = nSize;
-    tMeta.strCrc64 = std::to_string(nCrc);
-    tMeta.strETag = "\"" + Md5Hex(strEtagDigests) + "-" + std::to_string(vParts.size()) + "\"";
-    tMeta.strType = "Multipart";
-    tMeta.strLastModified = HttpDate(time(nullptr));
     std::string strPath = ObjectPath(tUpload.strBucket, tUpload.strKey);
     std::error_code ec;
     fs::create_directories(fs::path(strPath).parent_path(), ec);
@@ -298,29 +309,66 @@ OssdError OssdStore::Complete(const std::string &strUploadId, const std::string 
                               const std::vector<std::pair<int, std::string>> &vParts,
                               const std::map<std::string, std::string> &mapUserMeta, ObjectMeta &tMeta)
 {
+    UploadRecord tUpload;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_mapUploads.find(strUploadId);
+        if (it == m_mapUploads.end() || it->second.strKey != strKey || it->second.bCompleting)
+            return "NoSuchUpload";
+        if (vParts.empty())
+            return "MalformedXML";
+        for (size_t i = 0; i < vParts.size(); ++i) {
+            auto itPart = it->second.mapParts.find(vParts[i].first);
+            if (itPart == it->second.mapParts.end() || itPart->second.strETag != vParts[i].second)
+                return "InvalidPart";
+            if (i > 0 && vParts[i].first <= vParts[i - 1].first)
+                return "InvalidPartOrder";
+            if (i + 1 < vParts.size() && itPart->second.nSize < kMinPartSize)
+                return "EntityTooSmall";
+        }
+        it->second.bCompleting = true;
+        tUpload = it->second;
+    }
+    // Joining gigabytes takes a while: the parts are held by the completing flag,
+    // not by the store's lock, so other requests go on meanwhile.
+    std::string strEtagDigests;
+    uint64_t nCrc = 0;
+    int64_t nSize = 0;
+    for (const auto &[nNumber, strETag] : vParts) {
+        const PartRecord &tPart = tUpload.mapParts.at(nNumber);
+        nCrc = Crc64Combine(nCrc, tPart.nCrc64, static_cast<uint64_t>(tPart.nSize));
+        nSize += tPart.nSize;
+        strEtagDigests += HexToBytes(strETag.substr(1, strETag.size() - 2));
+    }
+    if (m_nAssemblyDelayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_nAssemblyDelayMs));
+    std::string strTemp = m_strRoot + "/.ossd/tmp/complete-" + strUploadId;
+    bool bAssembled = AssembleParts(tUpload, vParts, strTemp);
+    tMeta.mapUserMeta = mapUserMeta;
+    tMeta.nSize = nSize;
+    tMeta.strCrc64 = std::to_string(nCrc);
+    tMeta.strETag = "\"" + Md5Hex(strEtagDigests) + "-" + std::to_string(vParts.size()) + "\"";
+    tMeta.strType = "Multipart";
+    tMeta.strLastModified = HttpDate(time(nullptr));
+
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_mapUploads.find(strUploadId);
-    if (it == m_mapUploads.end() || it->second.strKey != strKey)
-        return "NoSuchUpload";
-    const UploadRecord &tUpload = it->second;
-    if (vParts.empty())
-        return "MalformedXML";
-    for (size_t i = 0; i < vParts.size(); ++i) {
-        auto itPart = tUpload.mapParts.find(vParts[i].first);
-        if (itPart == tUpload.mapParts.end() || itPart->second.strETag != vParts[i].second)
-            return "InvalidPart";
-        if (i > 0 && vParts[i].first <= vParts[i - 1].first)
-            return "InvalidPartOrder";
-        if (i + 1 < vParts.size() && itPart->second.nSize < kMinPartSize)
-            return "EntityTooSmall";
-    }
-    tMeta.mapUserMeta = mapUserMeta;
-    OssdError strError = BuildObject(tUpload, vParts, tMeta);
-    if (!strError.empty())
+    OssdError strError = bAssembled ? StoreBuilt(tUpload, strTemp, tMeta) : "InternalError";
+    if (!strError.empty()) {
+        if (bAssembled) { // the first part's file went into the object: give it back
+            const PartRecord &tFirst = tUpload.mapParts.at(vParts[0].first);
+            std::error_code ec;
+            fs::resize_file(strTemp, static_cast<uintmax_t>(tFirst.nSize), ec);
+            fs::rename(strTemp, tFirst.strPath, ec);
+        }
+        if (it != m_mapUploads.end())
+            it->second.bCompleting = false;
         return strError;
+    }
     std::error_code ec;
     fs::remove_all(m_strRoot + "/.ossd/uploads/" + strUploadId, ec);
-    m_mapUploads.erase(it);
+    if (it != m_mapUploads.end())
+        m_mapUploads.erase(it);
     return "";
 }
 

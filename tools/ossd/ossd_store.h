@@ -34,12 +34,14 @@ struct UploadRecord {
     std::string strInitiated;
     std::map<std::string, std::string> mapUserMeta;
     std::map<int, PartRecord> mapParts;
+    bool bCompleting = false; // its parts are being joined: no part may change
 };
 
 // The service's error code texts; empty means success.
 using OssdError = std::string;
 
-class OssdStore {
+class OssdStore
+{
 public:
     explicit OssdStore(std::string strRoot);
 
@@ -52,7 +54,11 @@ public:
     std::string ObjectPath(const std::string &strBucket, const std::string &strKey) const;
 
     OssdError HeadObject(const std::string &strBucket, const std::string &strKey, ObjectMeta &tMeta) const;
-    // Moves the temp file into place and records its metadata (size and CRC-64 as received).
+    // The metadata and an open descriptor of the same stored object: a later
+    // PutObject or completion of the key replaces the file, not what this reads.
+    OssdError OpenObject(const std::string &strBucket, const std::string &strKey, ObjectMeta &tMeta, int &nFd) const;
+    // Moves the temp file into place and records its metadata (size and CRC-64 as
+    // received); the temp file is removed when it cannot be stored.
     OssdError PutObject(const std::string &strBucket, const std::string &strKey, const std::string &strTemp,
                         ObjectMeta tMeta);
 
@@ -62,18 +68,21 @@ public:
                       const std::string &strTemp);
     OssdError GetUpload(const std::string &strUploadId, const std::string &strKey, UploadRecord &tUpload) const;
     std::vector<UploadRecord> ListUploads(const std::string &strBucket, const std::string &strPrefix) const;
-    // Checks the list against the uploaded parts and builds the object.
+    // Checks the list against the uploaded parts and builds the object. The
+    // store stays usable meanwhile: only the upload itself is held.
     OssdError Complete(const std::string &strUploadId, const std::string &strKey,
                        const std::vector<std::pair<int, std::string>> &vParts,
                        const std::map<std::string, std::string> &mapUserMeta, ObjectMeta &tMeta);
     // Forgets an unfinished upload, as a lifecycle rule would.
     void LoseUpload(const std::string &strUploadId);
+    // A completion waits this long while it joins the parts (a fault for tests).
+    void SetAssemblyDelay(int nMs) { m_nAssemblyDelayMs = nMs; }
 
 private:
     std::string MetaPath(const std::string &strBucket, const std::string &strKey) const;
+    OssdError ReadMetaLocked(const std::string &strBucket, const std::string &strKey, ObjectMeta &tMeta) const;
     bool WriteMeta(const std::string &strBucket, const std::string &strKey, const ObjectMeta &tMeta);
-    OssdError BuildObject(const UploadRecord &tUpload, const std::vector<std::pair<int, std::string>> &vParts,
-                          ObjectMeta &tMeta);
+    OssdError StoreBuilt(const UploadRecord &tUpload, const std::string &strTemp, const ObjectMeta &tMeta);
     bool AssembleParts(const UploadRecord &tUpload, const std::vector<std::pair<int, std::string>> &vParts,
                        const std::string &strDest);
 
@@ -81,6 +90,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, UploadRecord> m_mapUploads;
     uint64_t m_nTempCounter = 0;
+    int m_nAssemblyDelayMs = 0;
 };
 
 // "Sun, 06 Nov 1994 08:49:37 GMT" and the ISO form used in listings.

@@ -8,17 +8,20 @@
 #include "upload/oss/oss_multipart.h"
 #include "upload/oss/oss_object.h"
 
-#include <lzma.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <lzma.h>
 #include <memory>
+#include <openssl/evp.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr size_t kMaxObjectKey = 255;
 constexpr size_t kChecksumBlock = 1024 * 1024;
@@ -41,35 +44,76 @@ void Print(const char *pszFormat, ...)
     fflush(stdout);
 }
 
-// The local MD5 (Base64) and CRC-64 texts from one read of the file: an archive
-// of hundreds of megabytes is read once, not twice.
-void LocalChecksums(const std::string &strPath, std::string &strMd5Base64, std::string &strCrc)
+std::string HexText(const unsigned char *pBytes, size_t nLen)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string strOut;
+    for (size_t i = 0; i < nLen; ++i) {
+        strOut += kHex[pBytes[i] >> 4];
+        strOut += kHex[pBytes[i] & 0x0F];
+    }
+    return strOut;
+}
+
+// Reads up to nWant bytes; fewer only at the end of the file.
+size_t ReadFull(FILE *pFile, uint8_t *pBuf, size_t nWant)
+{
+    size_t nHave = 0;
+    while (nHave < nWant) {
+        size_t n = fread(pBuf + nHave, 1, nWant - nHave, pFile);
+        if (n == 0)
+            break;
+        nHave += n;
+    }
+    return nHave;
+}
+
+// The whole file's MD5 (Base64) and CRC-64 and each part's MD5 (the ETag the
+// service gives that part) from one read: an archive of hundreds of megabytes
+// is read once. False when the file cannot be read to its end.
+bool LocalChecksums(const std::string &strPath, std::string &strMd5Base64, std::string &strCrc,
+                    std::vector<std::string> &vPartMd5Hex)
 {
     strMd5Base64.clear();
     strCrc = Crc64Text(0);
+    vPartMd5Hex.clear();
     std::unique_ptr<FILE, FileClose> pFile(fopen(strPath.c_str(), "rb"));
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> pCtx(EVP_MD_CTX_new());
     if (!pFile || !pCtx || EVP_DigestInit_ex(pCtx.get(), EVP_md5(), nullptr) != 1)
-        return;
-    std::vector<uint8_t> vBuf(kChecksumBlock);
+        return false;
+    std::vector<uint8_t> vBuf(static_cast<size_t>(OSS_PART_SIZE));
     uint64_t nCrc = 0;
     size_t nRead = 0;
-    while ((nRead = fread(vBuf.data(), 1, vBuf.size(), pFile.get())) > 0) {
-        EVP_DigestUpdate(pCtx.get(), vBuf.data(), nRead);
-        nCrc = lzma_crc64(vBuf.data(), nRead, nCrc);
-    }
     unsigned char szDigest[EVP_MAX_MD_SIZE];
     unsigned int nLen = 0;
+    while ((nRead = ReadFull(pFile.get(), vBuf.data(), vBuf.size())) > 0) {
+        EVP_DigestUpdate(pCtx.get(), vBuf.data(), nRead);
+        nCrc = lzma_crc64(vBuf.data(), nRead, nCrc);
+        if (EVP_Digest(vBuf.data(), nRead, szDigest, &nLen, EVP_md5(), nullptr) != 1)
+            return false;
+        vPartMd5Hex.push_back(HexText(szDigest, nLen));
+    }
     if (ferror(pFile.get()) || EVP_DigestFinal_ex(pCtx.get(), szDigest, &nLen) != 1)
-        return;
+        return false;
     strMd5Base64 = aos_base64_encode(szDigest, nLen);
     strCrc = Crc64Text(nCrc);
+    return true;
+}
+
+// A listed part's ETag is the quoted MD5 of its bytes; letter case may differ.
+bool SameEtag(const std::string &strListed, const std::string &strMd5Hex)
+{
+    std::string strBare = strListed;
+    if (strBare.size() >= 2 && strBare.front() == '"' && strBare.back() == '"')
+        strBare = strBare.substr(1, strBare.size() - 2);
+    return strBare.size() == strMd5Hex.size() && strncasecmp(strBare.c_str(), strMd5Hex.c_str(), strBare.size()) == 0;
 }
 
 // The upload protocol takes 32-bit sizes: 2 GiB and more read as not positive.
 int64_t LocalFileSize(const std::string &strPath)
 {
-    struct stat tStat {};
+    struct stat tStat {
+    };
     if (stat(strPath.c_str(), &tStat) != 0 || !S_ISREG(tStat.st_mode))
         return -1;
     return tStat.st_size > INT32_MAX ? -1 : static_cast<int64_t>(tStat.st_size);
@@ -153,20 +197,40 @@ std::unique_ptr<RequestOptions> ObjectUploader::CreateOptions() const
     return pOptions;
 }
 
-ObjectUploader::RemoteInfo ObjectUploader::HeadRemote(const std::string &strKey)
+ObjectUploader::RemoteInfo ObjectUploader::HeadRemoteOnce(const std::string &strKey)
 {
     RemoteInfo tInfo;
     std::unique_ptr<RequestOptions> pOptions = CreateOptions();
     apr_table_t *pHeaders = nullptr;
     OssStatus tStatus = oss_head_object(*pOptions, m_strBucket, strKey, nullptr, &pHeaders);
-    if (!tStatus.IsOk())
+    if (!tStatus.IsOk()) {
+        // Only the service's own answer about the key says it is absent; a
+        // failing service or link says nothing about it.
+        tInfo.bFailed = tStatus.nCode < 0 || tStatus.nCode >= 500;
+        if (tInfo.bFailed)
+            Print("head object failed: %d %s %s\n", tStatus.nCode, tStatus.strErrorCode.c_str(),
+                  tStatus.strErrorMsg.c_str());
         return tInfo;
+    }
     tInfo.bOk = true;
     tInfo.nSize = aos_atoi64(TableText(pHeaders, "Content-Length").c_str(), -1);
     tInfo.strMd5 = TableText(pHeaders, "x-oss-meta-md5");
     tInfo.strCrc = TableText(pHeaders, "x-oss-hash-crc64ecma");
     TableText(pHeaders, "x-oss-object-type"); // read, not used
     TableText(pHeaders, "x-oss-meta-imd5");
+    return tInfo;
+}
+
+ObjectUploader::RemoteInfo ObjectUploader::HeadRemote(const std::string &strKey)
+{
+    RemoteInfo tInfo;
+    for (int nTry = 1; nTry <= OSS_HEAD_TRIES; ++nTry) {
+        tInfo = HeadRemoteOnce(strKey);
+        if (!tInfo.bFailed)
+            break;
+        if (nTry < OSS_HEAD_TRIES)
+            std::this_thread::sleep_for(std::chrono::milliseconds(OSS_HEAD_RETRY_MS * nTry));
+    }
     return tInfo;
 }
 
@@ -214,7 +278,7 @@ bool ObjectUploader::ListAllParts(std::vector<ListPartContent> &vParts)
     return true;
 }
 
-void ObjectUploader::MarkListedParts(std::vector<PartSlot> &vSlots)
+void ObjectUploader::MarkListedParts(std::vector<PartSlot> &vSlots, const LocalFile &tLocal)
 {
     std::vector<ListPartContent> vParts;
     if (!ListAllParts(vParts)) {
@@ -225,12 +289,21 @@ void ObjectUploader::MarkListedParts(std::vector<PartSlot> &vSlots)
     for (const ListPartContent &tPart : vParts) {
         Print(">>>>> %s part_number.data=%s,etag.data=%s\n", "", OrNull(tPart.strPartNumber), OrNull(tPart.strETag));
         int nNumber = static_cast<int>(aos_atoi64(tPart.strPartNumber.c_str(), 0));
-        if (nNumber >= 1 && nNumber - 1 < nCount) {
-            Print("set part %d - don't have to upload\n", nNumber);
-            vSlots[static_cast<size_t>(nNumber - 1)].nDone = 1;
-        } else {
+        if (nNumber < 1 || nNumber - 1 >= nCount) {
             Print("Fatal error, upload part id<%d> > maxCount<%d>", nNumber - 1, nCount);
+            continue;
         }
+        // The file may have changed since the part was sent: a part whose size
+        // or MD5 differs from the file's bytes now is sent again.
+        PartSlot &tSlot = vSlots[static_cast<size_t>(nNumber - 1)];
+        int64_t nSize = tSlot.tSource.nEnd - tSlot.tSource.nStart;
+        if (aos_atoi64(tPart.strSize.c_str(), -1) != nSize ||
+            !SameEtag(tPart.strETag, tLocal.vPartMd5Hex[static_cast<size_t>(nNumber - 1)])) {
+            Print("part %d differs from the local file - upload again\n", nNumber);
+            continue;
+        }
+        Print("set part %d - don't have to upload\n", nNumber);
+        tSlot.nDone = 1;
     }
 }
 
@@ -268,8 +341,8 @@ void ObjectUploader::RunWorkers(std::vector<PartSlot> &vSlots, int nTaskCount)
     bool bFinished = false;
     {
         std::unique_lock<std::mutex> lock(m_mutexRunning);
-        bFinished = m_cvRunning.wait_for(lock, std::chrono::milliseconds(OSS_PART_WAIT_MS),
-                                         [this] { return m_nRunning == 0; });
+        bFinished =
+            m_cvRunning.wait_for(lock, std::chrono::milliseconds(OSS_PART_WAIT_MS), [this] { return m_nRunning == 0; });
     }
     Print(bFinished ? "WaitForMultipleObjects() finished\n\n" : "WaitForMultipleObjects() time out\n");
     // The slots live on this call's stack: a late thread is stopped after its
@@ -318,25 +391,39 @@ bool ObjectUploader::UploadSlot(UploadWorker &tWorker, PartSlot &tSlot)
     return true;
 }
 
-bool ObjectUploader::CompleteUpload(const std::string &strLocalMd5, int nPartCount, int &nErrorCode)
+bool ObjectUploader::CompleteUpload(const std::vector<PartSlot> &vSlots, const LocalFile &tLocal, int &nErrorCode)
 {
     std::unique_ptr<RequestOptions> pOptions = CreateOptions();
     apr_table_t *pHeaders = apr_table_make(pOptions->tPool.Get(), 1);
-    apr_table_set(pHeaders, "x-oss-meta-md5", strLocalMd5.c_str());
+    apr_table_set(pHeaders, "x-oss-meta-md5", tLocal.strMd5Base64.c_str());
     std::vector<ListPartContent> vListed;
     std::vector<CompletePartContent> vComplete;
+    // The object is built from parts 1 to N only, each of them the file's own
+    // bytes now: parts of a longer earlier file are left out, and a part that
+    // differs (the file changed while it was sent) keeps the upload unfinished.
+    std::vector<const ListPartContent *> vByNumber(vSlots.size(), nullptr);
     if (ListAllParts(vListed)) {
         for (const ListPartContent &tPart : vListed) {
             Print("%s part_number.data=%s,etag.data=%s\n", "", OrNull(tPart.strPartNumber), OrNull(tPart.strETag));
-            vComplete.push_back({tPart.strPartNumber, tPart.strETag});
+            int64_t nNumber = aos_atoi64(tPart.strPartNumber.c_str(), 0);
+            if (nNumber >= 1 && nNumber <= static_cast<int64_t>(vSlots.size()))
+                vByNumber[static_cast<size_t>(nNumber - 1)] = &tPart;
         }
     }
-    if (vComplete.size() != static_cast<size_t>(nPartCount)) {
+    for (size_t i = 0; i < vSlots.size(); ++i) {
+        const ListPartContent *pPart = vByNumber[i];
+        int64_t nSize = vSlots[i].tSource.nEnd - vSlots[i].tSource.nStart;
+        if (pPart == nullptr || aos_atoi64(pPart->strSize.c_str(), -1) != nSize ||
+            !SameEtag(pPart->strETag, tLocal.vPartMd5Hex[i]))
+            break;
+        vComplete.push_back({pPart->strPartNumber, pPart->strETag});
+    }
+    if (vComplete.size() != vSlots.size()) {
         nErrorCode = OSS_UPLOAD_ERR_PART_COUNT;
         return false;
     }
-    OssStatus tStatus =
-        oss_complete_multipart_upload(*pOptions, m_strReqBucket, m_strReqKey, m_strReqUploadId, vComplete, pHeaders, nullptr);
+    OssStatus tStatus = oss_complete_multipart_upload(*pOptions, m_strReqBucket, m_strReqKey, m_strReqUploadId,
+                                                      vComplete, pHeaders, nullptr);
     if (!tStatus.IsOk()) {
         Print("Complete multipart upload from file failed\n");
         nErrorCode = OSS_UPLOAD_ERR_COMPLETE;
@@ -365,24 +452,35 @@ bool ObjectUploader::WriteFile(const std::string &strLocalFilePathName, int &nEr
         nErrorCode = OSS_UPLOAD_ERR_INIT;
         return false;
     }
-    std::string strLocalMd5, strLocalCrc;
-    LocalChecksums(strLocalFilePathName, strLocalMd5, strLocalCrc);
+    LocalFile tLocal;
+    size_t nParts = static_cast<size_t>((nSize + OSS_PART_SIZE - 1) / OSS_PART_SIZE);
+    if (!LocalChecksums(strLocalFilePathName, tLocal.strMd5Base64, tLocal.strCrc, tLocal.vPartMd5Hex) ||
+        tLocal.vPartMd5Hex.size() != nParts) {
+        Print("WriteFile()::get_file_size() failed\n"); // unreadable, or changed size while read
+        nErrorCode = OSS_UPLOAD_ERR_FILE_SIZE;
+        return false;
+    }
     RemoteInfo tRemote = HeadRemote(strKey);
-    DebugTrace("remoteCrc<%s> VS localCrc<%s>\n", tRemote.strCrc.c_str(), strLocalCrc.c_str());
-    if (tRemote.strCrc == strLocalCrc && tRemote.nSize == nSize) {
+    if (tRemote.bFailed) {
+        // Taking it as absent would start or resume an upload blind.
+        nErrorCode = OSS_UPLOAD_ERR_HEAD;
+        return false;
+    }
+    DebugTrace("remoteCrc<%s> VS localCrc<%s>\n", tRemote.strCrc.c_str(), tLocal.strCrc.c_str());
+    if (tRemote.strCrc == tLocal.strCrc && tRemote.nSize == nSize) {
         Print("already exists in OSS\n");
         return true;
     }
     bool bFresh = !tRemote.strCrc.empty();
     if (bFresh) {
         Print("MD5 not matched : remoteCrc<%s> VS localCrc<%s> ----- Content changed\n\n", tRemote.strCrc.c_str(),
-              strLocalCrc.c_str());
+              tLocal.strCrc.c_str());
     }
-    return UploadParts(strLocalFilePathName, strKey, nSize, bFresh, strLocalMd5, strLocalCrc, nErrorCode);
+    return UploadParts(strLocalFilePathName, strKey, nSize, bFresh, tLocal, nErrorCode);
 }
 
 bool ObjectUploader::UploadParts(const std::string &strPath, const std::string &strKey, int64_t nSize, bool bFresh,
-                                 const std::string &strLocalMd5, const std::string &strLocalCrc, int &nErrorCode)
+                                 const LocalFile &tLocal, int &nErrorCode)
 {
     m_pReqOptions = CreateOptions();
     m_strReqBucket = m_strBucket;
@@ -400,16 +498,16 @@ bool ObjectUploader::UploadParts(const std::string &strPath, const std::string &
     if (!bFresh)
         m_strReqUploadId = FindUnfinishedUpload(strKey);
     if (!m_strReqUploadId.empty()) {
-        MarkListedParts(vSlots);
+        MarkListedParts(vSlots, tLocal);
     } else if (!InitUpload()) {
         nErrorCode = OSS_UPLOAD_ERR_INIT;
         return false;
     }
     RunWorkers(vSlots, nTaskCount);
-    if (!CompleteUpload(strLocalMd5, nPartCount, nErrorCode))
+    if (!CompleteUpload(vSlots, tLocal, nErrorCode))
         return false;
     RemoteInfo tAfter = HeadRemote(strKey);
-    if (!tAfter.bOk || tAfter.strCrc != strLocalCrc) {
+    if (!tAfter.bOk || tAfter.strCrc != tLocal.strCrc) {
         nErrorCode = OSS_UPLOAD_ERR_CHECKSUM;
         return false;
     }
@@ -422,8 +520,15 @@ bool ObjectUploader::GetObjectToFile(const std::string &strObjectKey, const std:
         DebugTrace("get object to local file failed\n");
         return false;
     }
+    // A side file in the same folder, so the rename is atomic and a failed or
+    // cut-off download never touches what the path held.
+    static std::atomic<unsigned> s_nDownloads{0};
+    std::string strSide = strLocalPath + ".download-" + std::to_string(getpid()) + "-" + std::to_string(++s_nDownloads);
     std::unique_ptr<RequestOptions> pOptions = CreateOptions();
-    OssStatus tStatus = oss_get_object_to_local_file(*pOptions, m_strBucket, strObjectKey, nullptr, strLocalPath, nullptr);
-    DebugTrace(tStatus.IsOk() ? "get object to local file succeeded\n" : "get object to local file failed\n");
-    return tStatus.IsOk();
+    OssStatus tStatus = oss_get_object_to_local_file(*pOptions, m_strBucket, strObjectKey, nullptr, strSide, nullptr);
+    bool bOk = tStatus.IsOk() && rename(strSide.c_str(), strLocalPath.c_str()) == 0;
+    if (!bOk)
+        unlink(strSide.c_str());
+    DebugTrace(bOk ? "get object to local file succeeded\n" : "get object to local file failed\n");
+    return bOk;
 }

@@ -20,6 +20,7 @@ using OssProgressCallback = bool (*)(int nFlag, int nPartNumber, void *pContext)
 // WriteFile error codes.
 constexpr int OSS_UPLOAD_ERR_EMPTY_KEY = -1;
 constexpr int OSS_UPLOAD_ERR_FILE_SIZE = -2;
+constexpr int OSS_UPLOAD_ERR_HEAD = -3; // the object's state could not be read (5xx or transport failure)
 constexpr int OSS_UPLOAD_ERR_INIT = -4;
 constexpr int OSS_UPLOAD_ERR_COMPLETE = -5;
 constexpr int OSS_UPLOAD_ERR_PART_COUNT = -6;
@@ -30,6 +31,8 @@ constexpr int OSS_MAX_UPLOAD_THREADS = 10;
 constexpr int OSS_PART_WAIT_MS = 9000000;
 constexpr int OSS_MAX_LIST_UPLOADS = 50;
 constexpr int OSS_MAX_LIST_PARTS = 1000;
+constexpr int OSS_HEAD_TRIES = 3;
+constexpr int OSS_HEAD_RETRY_MS = 500; // times the try number
 
 // The compiled-in key pair; the endpoint is the registry value "oss_endpoint".
 constexpr const char *OSS_ACCESS_KEY_ID = "AKXQ7mW2pR9dT4vL";
@@ -51,7 +54,8 @@ struct UploadWorker {
     PartSlot *pFirstPart = nullptr;
 };
 
-class ObjectUploader {
+class ObjectUploader
+{
 public:
     ObjectUploader(const std::string &strEndpoint, const std::string &strAccessKeyId,
                    const std::string &strAccessKeySecret, const std::string &strBucket);
@@ -61,7 +65,8 @@ public:
 
     // True when the object is in storage afterwards; nErrorCode 0 or a code above.
     bool WriteFile(const std::string &strLocalFilePathName, int &nErrorCode);
-    // One GET into the file; true on a 2xx reply.
+    // One GET into a side file in the same folder, renamed over the local path on
+    // a 2xx reply; a failed download leaves what was there untouched.
     bool GetObjectToFile(const std::string &strObjectKey, const std::string &strLocalPath);
 
     // Called on a part thread after each sent part with (0, part number, context).
@@ -76,21 +81,29 @@ private:
         int64_t nSize = -1;
         std::string strMd5;
         std::string strCrc;
-        bool bOk = false;
+        bool bOk = false;     // the object is there
+        bool bFailed = false; // its state is unknown: the service or the link failed
+    };
+    // What a resumed or completed upload must hold: one entry per part of the file.
+    struct LocalFile {
+        std::string strMd5Base64;
+        std::string strCrc;
+        std::vector<std::string> vPartMd5Hex;
     };
 
     std::unique_ptr<RequestOptions> CreateOptions() const;
     RemoteInfo HeadRemote(const std::string &strKey);
+    RemoteInfo HeadRemoteOnce(const std::string &strKey);
     std::string FindUnfinishedUpload(const std::string &strKey);
     bool ListAllParts(std::vector<ListPartContent> &vParts);
-    void MarkListedParts(std::vector<PartSlot> &vSlots);
+    void MarkListedParts(std::vector<PartSlot> &vSlots, const LocalFile &tLocal);
     bool InitUpload();
     void RunWorkers(std::vector<PartSlot> &vSlots, int nTaskCount);
     static void PartThread(UploadWorker *pWorker);
     bool UploadSlot(UploadWorker &tWorker, PartSlot &tSlot);
     bool UploadParts(const std::string &strPath, const std::string &strKey, int64_t nSize, bool bFresh,
-                     const std::string &strLocalMd5, const std::string &strLocalCrc, int &nErrorCode);
-    bool CompleteUpload(const std::string &strLocalMd5, int nPartCount, int &nErrorCode);
+                     const LocalFile &tLocal, int &nErrorCode);
+    bool CompleteUpload(const std::vector<PartSlot> &vSlots, const LocalFile &tLocal, int &nErrorCode);
 
     std::string m_strEndpoint;
     std::string m_strBucket;

@@ -4,25 +4,39 @@
 #include "upload/oss/aos_status.h"
 #include "upload/oss/aos_util.h"
 
-#include <apr_strings.h>
-
 #include <algorithm>
+#include <apr_strings.h>
 #include <strings.h>
 #include <utility>
 #include <vector>
 
 static constexpr const char kAosLogSource[] = "oss_auth.c";
 
-namespace {
+namespace
+{
 
 const char *const kSubResources[] = {
-    "acl",         "uploadId",       "uploads",
-    "partNumber",  "response-content-type", "response-content-language",
-    "response-expires", "response-cache-control", "response-content-disposition",
-    "response-content-encoding", "append", "position",
-    "lifecycle",   "delete",         "live",
-    "status",      "comp",           "vod",
-    "startTime",   "endTime",        "x-oss-process",
+    "acl",
+    "uploadId",
+    "uploads",
+    "partNumber",
+    "response-content-type",
+    "response-content-language",
+    "response-expires",
+    "response-cache-control",
+    "response-content-disposition",
+    "response-content-encoding",
+    "append",
+    "position",
+    "lifecycle",
+    "delete",
+    "live",
+    "status",
+    "comp",
+    "vod",
+    "startTime",
+    "endTime",
+    "x-oss-process",
 };
 
 bool IsSubResource(const char *pszName)
@@ -36,11 +50,13 @@ bool IsSubResource(const char *pszName)
 
 using NameValue = std::pair<std::string, std::string>;
 
-void SortNatural(std::vector<NameValue> &vItems)
+// The service sorts by name in plain byte order ("x-oss-meta-a10" before
+// "x-oss-meta-a9"); a natural or case-folding order signs a different text
+// and the request is refused.
+void SortByName(std::vector<NameValue> &vItems)
 {
-    std::stable_sort(vItems.begin(), vItems.end(), [](const NameValue &a, const NameValue &b) {
-        return apr_strnatcasecmp(a.first.c_str(), b.first.c_str()) < 0;
-    });
+    std::stable_sort(vItems.begin(), vItems.end(),
+                     [](const NameValue &a, const NameValue &b) { return a.first < b.first; });
 }
 
 std::vector<NameValue> TableItems(const apr_table_t *pTable)
@@ -78,7 +94,7 @@ int oss_get_canonicalized_headers(const apr_table_t *pHeaders, std::string &strO
                        [](unsigned char c) { return static_cast<char>(tolower(c)); });
         vOss.push_back(std::move(tItem));
     }
-    SortNatural(vOss);
+    SortByName(vOss);
     for (const NameValue &tItem : vOss) {
         std::string strLine = tItem.first + ":" + aos_trim(tItem.second);
         if (strLine.size() > OSS_MAX_HEADER_LINE_LEN) {
@@ -99,7 +115,7 @@ int oss_get_canonicalized_resource(const std::string &strResource, const apr_tab
         if (IsSubResource(tItem.first.c_str()))
             vSub.push_back(std::move(tItem));
     }
-    SortNatural(vSub);
+    SortByName(vSub);
     bool bFirst = true;
     for (const NameValue &tItem : vSub) {
         std::string strPiece = (bFirst ? "?" : "&") + tItem.first;
