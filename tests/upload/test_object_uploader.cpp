@@ -2,16 +2,18 @@
 // unchanged archives, fresh starts, resumption after failed or dropped parts,
 // part splits, paged part listings and refused keys.
 #include "oss_test_env.h"
-
 #include "upload/object_uploader.h"
 
+#include <filesystem>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 constexpr size_t kMiB = 1024 * 1024;
 
-class ObjectUploaderTest : public ::testing::Test {
+class ObjectUploaderTest : public ::testing::Test
+{
 protected:
     void StartOssd(const std::vector<std::string> &vArgs = {}, const std::string &strKey = kOssTestKey)
     {
@@ -219,7 +221,97 @@ TEST_F(ObjectUploaderTest, LocalProblemsAreReportedBeforeAnyRequest)
         EXPECT_EQ(nError, tCase.nError) << tCase.strPath;
     }
     EXPECT_TRUE(Printed("WriteFile()::get_file_size() failed\n")) << m_strOut;
-    EXPECT_EQ(m_tEnv.Ossd().CountLogLines(" 200 "), 0);
+    EXPECT_EQ(m_tEnv.Ossd().RequestsLogged(), 0) << m_tEnv.Ossd().Log();
+}
+
+TEST_F(ObjectUploaderTest, ResumeSendsAgainThePartsThatNoLongerMatchTheFile)
+{
+    // An upload cut off after five of six parts; then the archive is packed
+    // again before the next try. The object must be the new file, never old
+    // parts mixed with new ones, and the unchanged parts are not sent again.
+    struct Case {
+        const char *pszWhat;
+        size_t nNewSize;
+        size_t nChangeAt; // a byte flipped here (npos: none)
+        int nResent;      // parts the resuming call sends
+    } kCases[] = {
+        {"same size, part 1 changed", 3 * kMiB, 1000, 2},         // part 1 and the missing part 6
+        {"same size, unchanged", 3 * kMiB, std::string::npos, 1}, // only the missing part
+        {"shrank into part 3", 1258291, std::string::npos, 1},    // part 3 is shorter now; 4 and 5 are left out
+        {"shrank to part 5's end", 5 * 524288, std::string::npos, 0},
+    };
+    unsigned nSeed = 20;
+    for (const Case &tCase : kCases) {
+        SCOPED_TRACE(tCase.pszWhat);
+        StartOssd({"--fault", "fail-part-once:6"});
+        std::string strName = "r" + std::to_string(nSeed) + ".7z";
+        std::string strOld = RandomBytes(3 * kMiB, ++nSeed);
+        std::string strPath = Archive(strName, strOld);
+        int nError = 0;
+        ASSERT_FALSE(Write(strPath, nError)) << m_strOut;
+        ASSERT_EQ(m_tEnv.PartsReceived(), 5);
+
+        std::string strNew = strOld.substr(0, tCase.nNewSize);
+        if (tCase.nChangeAt != std::string::npos)
+            strNew[tCase.nChangeAt] = static_cast<char>(~strNew[tCase.nChangeAt]);
+        ASSERT_TRUE(WriteTextFile(strPath, strNew));
+        ASSERT_TRUE(Write(strPath, nError)) << m_strOut;
+        EXPECT_EQ(nError, 0);
+        EXPECT_EQ(m_tEnv.UploadsStarted(), 1) << "the unfinished upload is resumed";
+        EXPECT_EQ(m_tEnv.PartsReceived(), 5 + tCase.nResent) << m_strOut;
+        EXPECT_TRUE(m_tEnv.StoredObject("vesk-pjt", "G1/zipdata/" + strName) == strNew);
+        m_tEnv.Ossd().Stop();
+    }
+}
+
+TEST_F(ObjectUploaderTest, FailingHeadIsRetriedAndNeverTakenForAnAbsentObject)
+{
+    StartOssd();
+    std::string strData = RandomBytes(2 * kMiB, 30);
+    std::string strPath = Archive("h.7z", strData);
+    int nError = 0;
+    ASSERT_TRUE(Write(strPath, nError)) << m_strOut;
+    ASSERT_EQ(m_tEnv.PartsReceived(), 4);
+
+    // One failing HEAD: the retry finds the stored object, nothing is sent.
+    StartOssd({"--fault", "fail-head-once:503"});
+    ASSERT_TRUE(Write(strPath, nError)) << m_strOut;
+    EXPECT_TRUE(Printed("already exists in OSS\n")) << m_strOut;
+    EXPECT_EQ(m_tEnv.Ossd().CountLogLines(" 503 HeadObject"), 1);
+    EXPECT_EQ(m_tEnv.UploadsStarted() + m_tEnv.PartsReceived(), 0);
+
+    // A service that keeps failing: no upload is started or resumed blind.
+    StartOssd({"--fault", "fail-head:500"});
+    ASSERT_FALSE(Write(strPath, nError)) << m_strOut;
+    EXPECT_EQ(nError, OSS_UPLOAD_ERR_HEAD);
+    EXPECT_EQ(m_tEnv.Ossd().CountLogLines(" 500 HeadObject"), OSS_HEAD_TRIES);
+    EXPECT_EQ(m_tEnv.Ossd().RequestsLogged(), OSS_HEAD_TRIES) << m_tEnv.Ossd().Log();
+    EXPECT_TRUE(m_tEnv.StoredObject("vesk-pjt", "G1/zipdata/h.7z") == strData);
+}
+
+TEST_F(ObjectUploaderTest, FailedDownloadLeavesTheLocalFileAlone)
+{
+    StartOssd();
+    std::string strData = RandomBytes(600 * 1024, 31);
+    int nError = 0;
+    ASSERT_TRUE(Write(Archive("pkg.7z", strData), nError)) << m_strOut;
+
+    std::string strFolder = m_tEnv.Dir().Sub("download");
+    std::string strLocal = strFolder + "/VersionDesp.js";
+    ASSERT_TRUE(WriteTextFile(strLocal, "the version file that was there"));
+    EXPECT_FALSE(m_pUploader->GetObjectToFile("G1/zipdata/none.7z", strLocal));
+    EXPECT_EQ(ReadTextFile(strLocal), "the version file that was there");
+    m_tEnv.Ossd().Stop();
+    EXPECT_FALSE(m_pUploader->GetObjectToFile("G1/zipdata/pkg.7z", strLocal)) << "the service is gone";
+    EXPECT_EQ(ReadTextFile(strLocal), "the version file that was there");
+
+    StartOssd();
+    ASSERT_TRUE(m_pUploader->GetObjectToFile("G1/zipdata/pkg.7z", strLocal));
+    EXPECT_TRUE(ReadTextFile(strLocal) == strData);
+    std::vector<std::string> vNames;
+    for (const auto &tEntry : std::filesystem::directory_iterator(strFolder))
+        vNames.push_back(tEntry.path().filename().string());
+    EXPECT_EQ(vNames, std::vector<std::string>{"VersionDesp.js"}) << "no side file is left behind";
 }
 
 bool CountProgress(int nFlag, int nPart, void *pContext)

@@ -2,7 +2,6 @@
 // real HTTP: the multipart cycle, the service's refusals as statuses, and
 // transport failures.
 #include "oss_test_env.h"
-
 #include "upload/file_crc64.h"
 #include "upload/oss/aos_http_io.h"
 #include "upload/oss/aos_util.h"
@@ -11,11 +10,13 @@
 
 #include <apr_strings.h>
 
-namespace {
+namespace
+{
 
 constexpr int64_t kPart = 200 * 1024;
 
-class OssClientTest : public ::testing::Test {
+class OssClientTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(aos_http_io_initialize("Unknown", 0), AOSE_OK); }
     static void TearDownTestSuite() { aos_http_io_deinitialize(); }
@@ -142,8 +143,8 @@ TEST_F(OssClientTest, ServiceRefusalsBecomeStatuses)
         {"unknown upload", "FFFF", {{"1", strEtag1}}, 404, "NoSuchUpload"},
     };
     for (const Case &tCase : kCases) {
-        OssStatus tStatus =
-            oss_complete_multipart_upload(*Options(), "vesk-pjt", strKey, tCase.strUploadId, tCase.vParts, nullptr, nullptr);
+        OssStatus tStatus = oss_complete_multipart_upload(*Options(), "vesk-pjt", strKey, tCase.strUploadId,
+                                                          tCase.vParts, nullptr, nullptr);
         EXPECT_EQ(tStatus.nCode, tCase.nCode) << tCase.pszWhat;
         EXPECT_EQ(tStatus.strErrorCode, tCase.pszError) << tCase.pszWhat;
         EXPECT_FALSE(tStatus.strErrorMsg.empty()) << tCase.pszWhat;
@@ -156,20 +157,34 @@ TEST_F(OssClientTest, ServiceRefusalsBecomeStatuses)
     std::vector<CompletePartContent> vAll;
     for (const ListPartContent &tPart : vListed)
         vAll.push_back({tPart.strPartNumber, tPart.strETag});
-    OssStatus tSmallStatus = oss_complete_multipart_upload(*Options(), "vesk-pjt", strKey, strId, vAll, nullptr, nullptr);
+    OssStatus tSmallStatus =
+        oss_complete_multipart_upload(*Options(), "vesk-pjt", strKey, strId, vAll, nullptr, nullptr);
     EXPECT_EQ(tSmallStatus.strErrorCode, "EntityTooSmall");
 
     EXPECT_EQ(PutPart(strKey, "FFFF", 1).strErrorCode, "NoSuchUpload");
     UploadFileRange tRange{m_strFile, 0, 10};
-    EXPECT_EQ(oss_multipart_upload_part_from_file(*Options(), "vesk-pjt", strKey, strId, 10001, tRange, nullptr)
-                  .strErrorCode,
-              "InvalidArgument");
+    EXPECT_EQ(
+        oss_multipart_upload_part_from_file(*Options(), "vesk-pjt", strKey, strId, 10001, tRange, nullptr).strErrorCode,
+        "InvalidArgument");
     OssStatus tMissing = oss_head_object(*Options(), "vesk-pjt", "P/none", nullptr, nullptr);
     EXPECT_EQ(tMissing.nCode, 404);
     EXPECT_EQ(tMissing.strErrorCode, "UnknownError") << "a HEAD reply has no body to decode";
-    OssStatus tGet = oss_get_object_to_local_file(*Options(), "vesk-pjt", "P/none", nullptr, m_tEnv.Dir().Sub("x"), nullptr);
+    OssStatus tGet =
+        oss_get_object_to_local_file(*Options(), "vesk-pjt", "P/none", nullptr, m_tEnv.Dir().Sub("x"), nullptr);
     EXPECT_EQ(tGet.nCode, 404);
     EXPECT_EQ(tGet.strErrorCode, "NoSuchKey");
+}
+
+TEST_F(OssClientTest, MetadataHeadersWhoseNaturalAndByteOrdersDifferAreSignedAlike)
+{
+    auto pOptions = Options();
+    apr_table_t *pMeta = apr_table_make(pOptions->tPool.Get(), 2);
+    apr_table_set(pMeta, "x-oss-meta-a9", "nine");
+    apr_table_set(pMeta, "x-oss-meta-a10", "ten");
+    std::string strId;
+    OssStatus tInit = oss_init_multipart_upload(*pOptions, "vesk-pjt", "P/meta.7z", strId, pMeta, nullptr);
+    EXPECT_EQ(tInit.nCode, 200) << tInit.strErrorCode << " " << tInit.strErrorMsg;
+    EXPECT_FALSE(strId.empty());
 }
 
 TEST_F(OssClientTest, WrongCredentialsAndSkewedDatesAreRefused)
@@ -182,7 +197,8 @@ TEST_F(OssClientTest, WrongCredentialsAndSkewedDatesAreRefused)
     EXPECT_EQ(tInit.strErrorCode, "SignatureDoesNotMatch");
     EXPECT_TRUE(strId.empty());
 
-    OssStatus tUnknownId = oss_init_multipart_upload(*Options("x", "NOSUCHKEYID"), "vesk-pjt", "k", strId, nullptr, nullptr);
+    OssStatus tUnknownId =
+        oss_init_multipart_upload(*Options("x", "NOSUCHKEYID"), "vesk-pjt", "k", strId, nullptr, nullptr);
     EXPECT_EQ(tUnknownId.strErrorCode, "InvalidAccessKeyId");
 
     auto pOptions = Options();
@@ -204,13 +220,15 @@ TEST_F(OssClientTest, LocalFailuresAndLimits)
 
     std::string strId = Init("P/limits.7z");
     UploadFileRange tMissing{m_tEnv.Dir().Sub("no-such-file"), 0, 10};
-    OssStatus tOpen = oss_multipart_upload_part_from_file(*Options(), "vesk-pjt", "P/limits.7z", strId, 1, tMissing, nullptr);
+    OssStatus tOpen =
+        oss_multipart_upload_part_from_file(*Options(), "vesk-pjt", "P/limits.7z", strId, 1, tMissing, nullptr);
     EXPECT_EQ(tOpen.strErrorCode, "OpenFileFail");
     EXPECT_EQ(m_tEnv.PartsReceived(), 0) << "nothing is sent without a body";
 
     // A range past the end of the file is clamped to what the file holds.
     UploadFileRange tBeyond{m_strFile, 2 * kPart, 10 * kPart};
-    ASSERT_TRUE(oss_multipart_upload_part_from_file(*Options(), "vesk-pjt", "P/limits.7z", strId, 1, tBeyond, nullptr).IsOk());
+    ASSERT_TRUE(
+        oss_multipart_upload_part_from_file(*Options(), "vesk-pjt", "P/limits.7z", strId, 1, tBeyond, nullptr).IsOk());
     int nPages = 0;
     std::vector<ListPartContent> vParts = ListAll("P/limits.7z", strId, nPages);
     ASSERT_EQ(vParts.size(), 1u);
@@ -227,7 +245,8 @@ TEST_F(OssClientTest, LocalFailuresAndLimits)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 long PostJson(const std::string &strUrl, const std::string &strBody)
 {
@@ -236,7 +255,8 @@ long PostJson(const std::string &strUrl, const std::string &strBody)
     curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
     curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
     curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, strBody.c_str());
-    curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, +[](char *, size_t n, size_t m, void *) { return n * m; });
+    curl_easy_setopt(
+        pCurl, CURLOPT_WRITEFUNCTION, +[](char *, size_t n, size_t m, void *) { return n * m; });
     long nStatus = 0;
     if (curl_easy_perform(pCurl) == CURLE_OK)
         curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus);

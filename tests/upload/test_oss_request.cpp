@@ -7,15 +7,16 @@
 #include "upload/oss/oss_auth.h"
 #include "upload/oss/oss_util.h"
 
+#include <apr_strings.h>
 #include <gtest/gtest.h>
 
-#include <apr_strings.h>
-
-namespace {
+namespace
+{
 
 constexpr time_t kNow = 1700000000; // Tue, 14 Nov 2023 22:13:20 GMT
 
-class OssRequestTest : public ::testing::Test {
+class OssRequestTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { ASSERT_EQ(aos_http_io_initialize("Unknown", 0), AOSE_OK); }
     static void TearDownTestSuite() { aos_http_io_deinitialize(); }
@@ -79,6 +80,27 @@ TEST_F(OssRequestTest, SignsOnlySubResourcesSortedWithTheirValues)
     EXPECT_EQ(strUrl, "http://127.0.0.1:9000/vesk-pjt/P1/a.7z?uploadId=0A1B&max-parts=1000&partNumber=3");
 }
 
+TEST_F(OssRequestTest, CanonicalHeadersAndSubResourcesAreInByteOrderOfTheirNames)
+{
+    // The published rule sorts lower-cased names byte by byte: "a10" before
+    // "a9", "x-oss-meta-B" (lower-cased) after "x-oss-meta-a...".
+    apr_table_t *pHeaders = apr_table_make(m_tOptions.tPool.Get(), 4);
+    apr_table_set(pHeaders, "x-oss-meta-a9", "nine");
+    apr_table_set(pHeaders, "X-OSS-META-B", "bee");
+    apr_table_set(pHeaders, "x-oss-meta-a10", "ten");
+    apr_table_set(pHeaders, "x-oss-meta-a_1", "underscore");
+    std::string strOut;
+    ASSERT_EQ(oss_get_canonicalized_headers(pHeaders, strOut), AOSE_OK);
+    EXPECT_EQ(strOut, "x-oss-meta-a10:ten\nx-oss-meta-a9:nine\nx-oss-meta-a_1:underscore\nx-oss-meta-b:bee\n");
+
+    apr_table_t *pQuery = apr_table_make(m_tOptions.tPool.Get(), 3);
+    apr_table_add(pQuery, "uploads", "");
+    apr_table_add(pQuery, "uploadId", "7");
+    apr_table_add(pQuery, "partNumber", "10");
+    ASSERT_EQ(oss_get_canonicalized_resource("/b/k", pQuery, strOut), AOSE_OK);
+    EXPECT_EQ(strOut, "/b/k?partNumber=10&uploadId=7&uploads");
+}
+
 TEST_F(OssRequestTest, OssDateHeaderReplacesDateInTheSignature)
 {
     Prepare("127.0.0.1:9000", "k", HTTP_GET);
@@ -87,7 +109,8 @@ TEST_F(OssRequestTest, OssDateHeaderReplacesDateInTheSignature)
     EXPECT_EQ(Header("Date"), "<none>");
     std::string strToSign;
     ASSERT_EQ(oss_get_string_to_sign(HTTP_GET, "/vesk-pjt/k", m_tRequest.pHeaders, strToSign), AOSE_OK);
-    EXPECT_EQ(strToSign, "GET\n\n\nMon, 01 Jan 2024 00:00:00 GMT\nx-oss-date:Mon, 01 Jan 2024 00:00:00 GMT\n/vesk-pjt/k");
+    EXPECT_EQ(strToSign,
+              "GET\n\n\nMon, 01 Jan 2024 00:00:00 GMT\nx-oss-date:Mon, 01 Jan 2024 00:00:00 GMT\n/vesk-pjt/k");
 }
 
 TEST_F(OssRequestTest, RefusesWhatCannotBeSigned)
