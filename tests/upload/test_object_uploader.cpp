@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -284,9 +286,15 @@ TEST_F(ObjectUploaderTest, FailingHeadIsRetriedAndNeverTakenForAnAbsentObject)
     StartOssd({"--fault", "fail-head:500"});
     ASSERT_FALSE(Write(strPath, nError)) << m_strOut;
     EXPECT_EQ(nError, OSS_UPLOAD_ERR_HEAD);
+    m_tEnv.Ossd().Stop(); // its last log line is written after its answer
     EXPECT_EQ(m_tEnv.Ossd().CountLogLines(" 500 HeadObject"), OSS_HEAD_TRIES);
     EXPECT_EQ(m_tEnv.Ossd().RequestsLogged(), OSS_HEAD_TRIES) << m_tEnv.Ossd().Log();
     EXPECT_TRUE(m_tEnv.StoredObject("vesk-pjt", "G1/zipdata/h.7z") == strData);
+
+    // No answer at all is no better.
+    ASSERT_FALSE(Write(strPath, nError)) << m_strOut;
+    EXPECT_EQ(nError, OSS_UPLOAD_ERR_HEAD);
+    EXPECT_FALSE(Printed("oss_list_multipart_upload")) << m_strOut;
 }
 
 TEST_F(ObjectUploaderTest, FailedDownloadLeavesTheLocalFileAlone)
@@ -304,6 +312,14 @@ TEST_F(ObjectUploaderTest, FailedDownloadLeavesTheLocalFileAlone)
     m_tEnv.Ossd().Stop();
     EXPECT_FALSE(m_pUploader->GetObjectToFile("G1/zipdata/pkg.7z", strLocal)) << "the service is gone";
     EXPECT_EQ(ReadTextFile(strLocal), "the version file that was there");
+
+    // A side file left by a download whose process was killed goes with the next download.
+    pid_t nGone = fork();
+    if (nGone == 0)
+        _exit(0);
+    waitpid(nGone, nullptr, 0);
+    std::string strStale = strLocal + ".download-" + std::to_string(nGone) + "-1";
+    ASSERT_TRUE(WriteTextFile(strStale, "half a download"));
 
     StartOssd();
     ASSERT_TRUE(m_pUploader->GetObjectToFile("G1/zipdata/pkg.7z", strLocal));

@@ -9,9 +9,12 @@
 #include "upload/oss/oss_object.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <lzma.h>
 #include <memory>
 #include <openssl/evp.h>
@@ -123,6 +126,24 @@ std::string TableText(apr_table_t *pTable, const char *pszName)
 {
     const char *pszValue = pTable != nullptr ? apr_table_get(pTable, pszName) : nullptr;
     return pszValue != nullptr ? pszValue : "";
+}
+
+// Side files of downloads into this path whose process is gone (killed in the
+// middle of a download): "<name>.download-<pid>-<n>".
+void RemoveStaleSideFiles(const std::string &strLocalPath)
+{
+    std::error_code ec;
+    std::filesystem::path tPath(strLocalPath);
+    std::filesystem::path tFolder = tPath.has_parent_path() ? tPath.parent_path() : std::filesystem::path(".");
+    std::string strPrefix = tPath.filename().string() + ".download-";
+    for (const auto &tEntry : std::filesystem::directory_iterator(tFolder, ec)) {
+        std::string strName = tEntry.path().filename().string();
+        if (strName.compare(0, strPrefix.size(), strPrefix) != 0)
+            continue;
+        long nPid = strtol(strName.c_str() + strPrefix.size(), nullptr, 10);
+        if (nPid > 0 && nPid != getpid() && kill(static_cast<pid_t>(nPid), 0) != 0 && errno == ESRCH)
+            std::filesystem::remove(tEntry.path(), ec);
+    }
 }
 
 const char *OrNull(const std::string &strText)
@@ -522,6 +543,7 @@ bool ObjectUploader::GetObjectToFile(const std::string &strObjectKey, const std:
     }
     // A side file in the same folder, so the rename is atomic and a failed or
     // cut-off download never touches what the path held.
+    RemoveStaleSideFiles(strLocalPath);
     static std::atomic<unsigned> s_nDownloads{0};
     std::string strSide = strLocalPath + ".download-" + std::to_string(getpid()) + "-" + std::to_string(++s_nDownloads);
     std::unique_ptr<RequestOptions> pOptions = CreateOptions();
