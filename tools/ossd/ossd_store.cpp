@@ -351,24 +351,27 @@ OssdError OssdStore::Complete(const std::string &strUploadId, const std::string 
     tMeta.strType = "Multipart";
     tMeta.strLastModified = HttpDate(time(nullptr));
 
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_mapUploads.find(strUploadId);
-    OssdError strError = bAssembled ? StoreBuilt(tUpload, strTemp, tMeta) : "InternalError";
-    if (!strError.empty()) {
-        if (bAssembled) { // the first part's file went into the object: give it back
-            const PartRecord &tFirst = tUpload.mapParts.at(vParts[0].first);
-            std::error_code ec;
-            fs::resize_file(strTemp, static_cast<uintmax_t>(tFirst.nSize), ec);
-            fs::rename(strTemp, tFirst.strPath, ec);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_mapUploads.find(strUploadId);
+        OssdError strError = bAssembled ? StoreBuilt(tUpload, strTemp, tMeta) : "InternalError";
+        if (!strError.empty()) {
+            if (bAssembled) { // the first part's file went into the object: give it back
+                const PartRecord &tFirst = tUpload.mapParts.at(vParts[0].first);
+                std::error_code ec;
+                fs::resize_file(strTemp, static_cast<uintmax_t>(tFirst.nSize), ec);
+                fs::rename(strTemp, tFirst.strPath, ec);
+            }
+            if (it != m_mapUploads.end())
+                it->second.bCompleting = false;
+            return strError;
         }
         if (it != m_mapUploads.end())
-            it->second.bCompleting = false;
-        return strError;
+            m_mapUploads.erase(it);
     }
+    // Thousands of part files: removed after the lock, the upload is gone already.
     std::error_code ec;
     fs::remove_all(m_strRoot + "/.ossd/uploads/" + strUploadId, ec);
-    if (it != m_mapUploads.end())
-        m_mapUploads.erase(it);
     return "";
 }
 
