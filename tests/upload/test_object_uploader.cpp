@@ -297,6 +297,24 @@ TEST_F(ObjectUploaderTest, FailingHeadIsRetriedAndNeverTakenForAnAbsentObject)
     EXPECT_FALSE(Printed("oss_list_multipart_upload")) << m_strOut;
 }
 
+TEST_F(ObjectUploaderTest, CompletedObjectWithAnotherChecksumIsDeleted)
+{
+    StartOssd({"--fault", "corrupt-complete-once:0"});
+    std::string strData = RandomBytes(kMiB + 5, 32);
+    std::string strPath = Archive("k.7z", strData);
+    int nError = 0;
+    ASSERT_FALSE(Write(strPath, nError)) << m_strOut;
+    EXPECT_EQ(nError, OSS_UPLOAD_ERR_CHECKSUM);
+    m_tEnv.Ossd().Stop(); // its last log line is written after its answer
+    EXPECT_EQ(m_tEnv.Ossd().CountLogLines(" 204 DeleteObject"), 1) << m_tEnv.Ossd().Log();
+    EXPECT_FALSE(std::filesystem::exists(m_tEnv.Dir().Sub("root/vesk-pjt/G1/zipdata/k.7z")));
+
+    StartOssd();
+    ASSERT_TRUE(Write(strPath, nError)) << m_strOut;
+    EXPECT_EQ(m_tEnv.UploadsStarted(), 1);
+    EXPECT_TRUE(m_tEnv.StoredObject("vesk-pjt", "G1/zipdata/k.7z") == strData);
+}
+
 TEST_F(ObjectUploaderTest, FailedDownloadLeavesTheLocalFileAlone)
 {
     StartOssd();

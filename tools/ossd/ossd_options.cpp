@@ -7,7 +7,8 @@
 namespace
 {
 
-const char *const kKinds[] = {"fail-part", "drop-part", "lose-upload", "fail-head", "slow", "slow-complete"};
+const char *const kKinds[] = {"fail-part", "drop-part",     "lose-upload",     "fail-head",
+                              "slow",      "slow-complete", "corrupt-complete"};
 
 bool ParseInt(const std::string &strText, int &nValue)
 {
@@ -102,7 +103,8 @@ void PrintOssdUsage()
            "  lose-upload:N   when part N arrives its upload is forgotten (404 NoSuchUpload)\n"
            "  fail-head:N     HEAD requests are answered with status N (500 to 599)\n"
            "  slow:MS         every answer waits MS milliseconds\n"
-           "  slow-complete:MS  a completion waits MS milliseconds while it assembles the object\n");
+           "  slow-complete:MS  a completion waits MS milliseconds while it assembles the object\n"
+           "  corrupt-complete:0  a completed object reports a wrong x-oss-hash-crc64ecma\n");
 }
 
 bool ParseOssdOptions(int argc, char **argv, OssdOptions &tOptions, bool &bHelp)

@@ -101,6 +101,8 @@ std::string OssdOperationName(const httplib::Request &req)
                                            : "GetObject";
     if (req.method == "PUT")
         return req.has_param("uploadId") ? "UploadPart" : "PutObject";
+    if (req.method == "DELETE")
+        return "DeleteObject";
     if (req.method == "POST")
         return req.has_param("uploads")    ? "InitiateMultipartUpload"
                : req.has_param("uploadId") ? "CompleteMultipartUpload"
@@ -123,6 +125,7 @@ OssdServer::OssdServer(OssdOptions &tOptions) : m_tOptions(tOptions), m_tStore(t
                                const httplib::ContentReader &reader) { OnPut(req, res, reader); });
     m_tServer.Post(".*", [this](const httplib::Request &req, httplib::Response &res,
                                 const httplib::ContentReader &reader) { OnPost(req, res, reader); });
+    m_tServer.Delete(".*", [this](const httplib::Request &req, httplib::Response &res) { OnDelete(req, res); });
     m_tServer.set_logger([](const httplib::Request &req, const httplib::Response &res) {
         fprintf(stderr, "vesk-ossd: %s %s %d %s\n", req.method.c_str(), req.target.c_str(), res.status,
                 OssdOperationName(req).c_str());
@@ -429,6 +432,19 @@ void OssdServer::OnPost(const httplib::Request &req, httplib::Response &res, con
         ReplyError(req, res, 400, "NotImplemented", "This POST is not served.");
 }
 
+void OssdServer::OnDelete(const httplib::Request &req, httplib::Response &res)
+{
+    if (!Authorise(req, res))
+        return;
+    Target tTarget = SplitPath(req.path);
+    if (!CheckTarget(req, res, tTarget, true))
+        return;
+    if (!m_tStore.DeleteObject(tTarget.strBucket, tTarget.strKey).empty())
+        ReplyError(req, res, 500, "InternalError", "The object could not be deleted.");
+    else
+        res.status = 204;
+}
+
 void OssdServer::InitUpload(const httplib::Request &req, httplib::Response &res, const Target &tTarget)
 {
     std::string strId = m_tStore.InitUpload(tTarget.strBucket, tTarget.strKey, UserMeta(req));
@@ -452,6 +468,11 @@ void OssdServer::CompleteUpload(const httplib::Request &req, httplib::Response &
         mapMeta = UserMeta(req);
     ObjectMeta tMeta;
     OssdError strError = m_tStore.Complete(strUploadId, tTarget.strKey, vParts, mapMeta, tMeta);
+    if (strError.empty() && m_tOptions.tFaults.FireAny("corrupt-complete") >= 0) {
+        fprintf(stderr, "vesk-ossd: fault: %s stored with a wrong checksum\n", tTarget.strKey.c_str());
+        tMeta.strCrc64 = std::to_string(strtoull(tMeta.strCrc64.c_str(), nullptr, 10) ^ 1);
+        m_tStore.SetChecksum(tTarget.strBucket, tTarget.strKey, tMeta.strCrc64);
+    }
     if (strError.empty()) {
         res.set_header("ETag", tMeta.strETag);
         res.set_header("x-oss-hash-crc64ecma", tMeta.strCrc64);

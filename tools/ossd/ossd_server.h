@@ -31,6 +31,7 @@ private:
     void OnGet(const httplib::Request &req, httplib::Response &res);
     void OnPut(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
     void OnPost(const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader);
+    void OnDelete(const httplib::Request &req, httplib::Response &res);
 
     void GetObject(const httplib::Request &req, httplib::Response &res, const Target &tTarget);
     void ListParts(const httplib::Request &req, httplib::Response &res, const Target &tTarget);

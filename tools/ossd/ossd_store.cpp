@@ -210,6 +210,27 @@ OssdError OssdStore::PutObject(const std::string &strBucket, const std::string &
     return WriteMeta(strBucket, strKey, tMeta) ? "" : "InternalError";
 }
 
+OssdError OssdStore::DeleteObject(const std::string &strBucket, const std::string &strKey)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::error_code ec;
+    fs::remove(ObjectPath(strBucket, strKey), ec);
+    if (ec)
+        return "InternalError";
+    fs::remove(MetaPath(strBucket, strKey), ec);
+    return "";
+}
+
+void OssdStore::SetChecksum(const std::string &strBucket, const std::string &strKey, const std::string &strCrc64)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ObjectMeta tMeta;
+    if (ReadMetaLocked(strBucket, strKey, tMeta).empty()) {
+        tMeta.strCrc64 = strCrc64;
+        WriteMeta(strBucket, strKey, tMeta);
+    }
+}
+
 std::string OssdStore::InitUpload(const std::string &strBucket, const std::string &strKey,
                                   const std::map<std::string, std::string> &mapUserMeta)
 {

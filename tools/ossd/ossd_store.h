@@ -62,6 +62,11 @@ public:
     OssdError PutObject(const std::string &strBucket, const std::string &strKey, const std::string &strTemp,
                         ObjectMeta tMeta);
 
+    // Removes the object and its metadata; an absent object is no error.
+    OssdError DeleteObject(const std::string &strBucket, const std::string &strKey);
+    // Records another CRC-64 for a stored object (a fault: the bytes no longer match it).
+    void SetChecksum(const std::string &strBucket, const std::string &strKey, const std::string &strCrc64);
+
     std::string InitUpload(const std::string &strBucket, const std::string &strKey,
                            const std::map<std::string, std::string> &mapUserMeta);
     OssdError PutPart(const std::string &strUploadId, const std::string &strKey, PartRecord tPart,

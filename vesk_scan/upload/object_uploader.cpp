@@ -27,7 +27,6 @@ namespace
 {
 
 constexpr size_t kMaxObjectKey = 255;
-constexpr size_t kChecksumBlock = 1024 * 1024;
 constexpr int kMaxListPages = 100; // 10 000 parts at most, 1000 a page
 
 struct FileClose {
@@ -529,6 +528,14 @@ bool ObjectUploader::UploadParts(const std::string &strPath, const std::string &
         return false;
     RemoteInfo tAfter = HeadRemote(strKey);
     if (!tAfter.bOk || tAfter.strCrc != tLocal.strCrc) {
+        // An object that is not the file must not stay for others to take: the
+        // next call uploads it afresh.
+        if (tAfter.bOk) {
+            std::unique_ptr<RequestOptions> pOptions = CreateOptions();
+            OssStatus tDelete = oss_delete_object(*pOptions, m_strBucket, strKey);
+            Print("remoteCrc<%s> VS localCrc<%s> after completion - object deleted: %d\n", tAfter.strCrc.c_str(),
+                  tLocal.strCrc.c_str(), tDelete.nCode);
+        }
         nErrorCode = OSS_UPLOAD_ERR_CHECKSUM;
         return false;
     }

@@ -26,10 +26,10 @@ OssStatus oss_get_object_to_local_file(RequestOptions &tOptions, const std::stri
     HttpResponse tResponse;
     oss_init_object_request(tOptions, strBucket, strObject, HTTP_GET, tRequest, tResponse);
     oss_copy_headers(tRequest.pHeaders, pHeaders);
-    apr_status_t nOpen = apr_file_open(&tResponse.pFile, strFileName.c_str(),
-                                       APR_FOPEN_CREATE | APR_FOPEN_WRITE | APR_FOPEN_TRUNCATE | APR_FOPEN_BINARY |
-                                           APR_FOPEN_BUFFERED,
-                                       APR_FPROT_OS_DEFAULT, tOptions.tPool.Get());
+    apr_status_t nOpen =
+        apr_file_open(&tResponse.pFile, strFileName.c_str(),
+                      APR_FOPEN_CREATE | APR_FOPEN_WRITE | APR_FOPEN_TRUNCATE | APR_FOPEN_BINARY | APR_FOPEN_BUFFERED,
+                      APR_FPROT_OS_DEFAULT, tOptions.tPool.Get());
     if (nOpen != APR_SUCCESS) {
         char szError[256];
         aos_error_log("Open write file fail, filename:%s, code:%d %s.\n", strFileName.c_str(), nOpen,
@@ -46,4 +46,12 @@ OssStatus oss_get_object_to_local_file(RequestOptions &tOptions, const std::stri
     if (ppRespHeaders != nullptr)
         *ppRespHeaders = tResponse.pHeaders;
     return tStatus;
+}
+
+OssStatus oss_delete_object(RequestOptions &tOptions, const std::string &strBucket, const std::string &strObject)
+{
+    HttpRequest tRequest;
+    HttpResponse tResponse;
+    oss_init_object_request(tOptions, strBucket, strObject, HTTP_DELETE, tRequest, tResponse);
+    return oss_process_request(tOptions, tRequest, tResponse);
 }

@@ -1,4 +1,4 @@
-// Object operations: head, and get into a local file.
+// Object operations: head, get into a local file, and delete.
 #pragma once
 
 #include "upload/oss/aos_status.h"
@@ -14,3 +14,6 @@ OssStatus oss_head_object(RequestOptions &tOptions, const std::string &strBucket
 OssStatus oss_get_object_to_local_file(RequestOptions &tOptions, const std::string &strBucket,
                                        const std::string &strObject, const apr_table_t *pHeaders,
                                        const std::string &strFileName, apr_table_t **ppRespHeaders);
+
+// DELETE; the service answers 204 whether or not the object was there.
+OssStatus oss_delete_object(RequestOptions &tOptions, const std::string &strBucket, const std::string &strObject);
