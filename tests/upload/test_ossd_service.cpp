@@ -259,35 +259,39 @@ TEST_F(OssdServiceTest, SlowClientsDoNotStarveOthers)
 {
     ASSERT_TRUE(m_tEnv.Start());
     int nPort = m_tEnv.Ossd().Port();
-    // Eight clients that each send one byte of a request header every three
-    // seconds: every byte arrives within any sensible read time-out.
-    std::vector<int> vSlow;
-    for (int i = 0; i < 8; ++i) {
-        int nFd = Connect(nPort);
-        ASSERT_GE(nFd, 0);
-        ASSERT_EQ(write(nFd, "G", 1), 1);
-        vSlow.push_back(nFd);
-    }
-    std::atomic<bool> bStop{false};
-    std::thread tDrip([&] {
-        const char *pszRest = "ET /vesk-pjt/slow HTTP/1.1\r\n";
-        for (size_t i = 0; !bStop && pszRest[i] != '\0'; ++i) {
-            for (int nTick = 0; nTick < 30 && !bStop; ++nTick)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            for (int nFd : vSlow)
-                (void)!write(nFd, pszRest + i, 1);
+    // Clients that each send one byte of a request header every three seconds:
+    // every byte arrives within any sensible read time-out. Eight of them, then
+    // more than a fixed pool of workers would hold.
+    for (int nSlow : {8, 100}) {
+        SCOPED_TRACE(nSlow);
+        std::vector<int> vSlow;
+        for (int i = 0; i < nSlow; ++i) {
+            int nFd = Connect(nPort);
+            ASSERT_GE(nFd, 0);
+            ASSERT_EQ(write(nFd, "G", 1), 1);
+            vSlow.push_back(nFd);
         }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the slow ones are being served
+        std::atomic<bool> bStop{false};
+        std::thread tDrip([&] {
+            const char *pszRest = "ET /vesk-pjt/slow HTTP/1.1\r\n";
+            for (size_t i = 0; !bStop && pszRest[i] != '\0'; ++i) {
+                for (int nTick = 0; nTick < 30 && !bStop; ++nTick)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                for (int nFd : vSlow)
+                    (void)!write(nFd, pszRest + i, 1);
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the slow ones are being served
 
-    auto pOptions = Options();
-    pOptions->tCtl.nSpeedTime = 5; // the default would wait 15 s before giving up
-    OssStatus tStatus = oss_head_object(*pOptions, "vesk-pjt", "P/none", nullptr, nullptr);
-    EXPECT_EQ(tStatus.nCode, 404) << tStatus.strErrorCode << " " << tStatus.strErrorMsg;
-    bStop = true;
-    tDrip.join();
-    for (int nFd : vSlow)
-        close(nFd);
+        auto pOptions = Options();
+        pOptions->tCtl.nSpeedTime = 5; // the default would wait 15 s before giving up
+        OssStatus tStatus = oss_head_object(*pOptions, "vesk-pjt", "P/none", nullptr, nullptr);
+        EXPECT_EQ(tStatus.nCode, 404) << tStatus.strErrorCode << " " << tStatus.strErrorMsg;
+        bStop = true;
+        tDrip.join();
+        for (int nFd : vSlow)
+            close(nFd);
+    }
 }
 
 } // namespace

@@ -7,10 +7,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <json/json.h>
+#include <list>
+#include <mutex>
 #include <random>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -22,9 +26,10 @@ const char kRegisterPath[] = "/vesk/USER_CreateUpLoadPrj";
 constexpr int kMaxPartNumber = 10000;
 constexpr size_t kMaxXmlBody = 16 << 20;      // a completion list of 10 000 parts is under 1 MB
 constexpr size_t kMaxRegistration = 64 << 10; // a project registration is a few hundred bytes
-// Idle keep-alive connections and slow senders each hold a worker: enough of
-// them that a few stalled clients cannot shut everyone else out.
-constexpr size_t kWorkers = 64;
+// Idle keep-alive connections and slow senders each hold a worker for as long
+// as they last: workers are added while every one is busy, so a few stalled
+// clients cannot shut everyone else out.
+constexpr size_t kMaxWorkers = 256;
 constexpr int kReadTimeoutSec = 5;
 
 std::string NewRequestId()
@@ -77,6 +82,60 @@ struct FdCloser {
     int nFd;
 };
 
+class GrowingPool : public httplib::TaskQueue
+{
+public:
+    explicit GrowingPool(size_t nMax) : m_nMax(nMax) {}
+
+    void enqueue(std::function<void()> fn) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lstJobs.push_back(std::move(fn));
+        if (m_lstJobs.size() > m_nIdle && m_vThreads.size() < m_nMax)
+            m_vThreads.emplace_back([this] { Work(); });
+        else
+            m_cv.notify_one();
+    }
+
+    void shutdown() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bShutdown = true;
+        }
+        m_cv.notify_all();
+        for (std::thread &tThread : m_vThreads)
+            tThread.join();
+    }
+
+private:
+    void Work()
+    {
+        for (;;) {
+            std::function<void()> fn;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                ++m_nIdle;
+                m_cv.wait(lock, [this] { return !m_lstJobs.empty() || m_bShutdown; });
+                --m_nIdle;
+                if (m_lstJobs.empty())
+                    return; // shut down
+                fn = std::move(m_lstJobs.front());
+                m_lstJobs.pop_front();
+            }
+            fn();
+        }
+    }
+
+    size_t m_nMax;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::list<std::function<void()>> m_lstJobs;
+    std::vector<std::thread> m_vThreads;
+    size_t m_nIdle = 0;
+    bool m_bShutdown = false;
+};
+
 void SetObjectHeaders(httplib::Response &res, const ObjectMeta &tMeta)
 {
     res.set_header("ETag", tMeta.strETag);
@@ -88,6 +147,11 @@ void SetObjectHeaders(httplib::Response &res, const ObjectMeta &tMeta)
 }
 
 } // namespace
+
+bool ListeningServer::WidenBacklog()
+{
+    return ::listen(svr_sock_, SOMAXCONN) == 0; // a second listen() only resizes the queue
+}
 
 std::string OssdOperationName(const httplib::Request &req)
 {
@@ -112,7 +176,7 @@ std::string OssdOperationName(const httplib::Request &req)
 
 OssdServer::OssdServer(OssdOptions &tOptions) : m_tOptions(tOptions), m_tStore(tOptions.strRoot)
 {
-    m_tServer.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    m_tServer.new_task_queue = [] { return new GrowingPool(kMaxWorkers); };
     m_tServer.set_read_timeout(kReadTimeoutSec, 0);
     m_tServer.set_write_timeout(kReadTimeoutSec, 0);
     m_tStore.SetAssemblyDelay(std::max(0, tOptions.tFaults.FireAny("slow-complete")));
@@ -148,6 +212,8 @@ bool OssdServer::Listen()
         fprintf(stderr, "vesk-ossd: cannot listen on %s:%d\n", m_tOptions.strAddr.c_str(), m_tOptions.nPort);
         return false;
     }
+    if (!m_tServer.WidenBacklog())
+        fprintf(stderr, "vesk-ossd: keeps the library's short connection queue\n");
     fprintf(stderr, "vesk-ossd: listening on %s:%d, root %s\n", m_tOptions.strAddr.c_str(), nPort,
             m_tOptions.strRoot.c_str());
     printf("vesk-ossd: port %d\n", nPort);

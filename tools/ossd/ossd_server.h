@@ -8,6 +8,15 @@
 #include <mutex>
 #include <string>
 
+// The library listens with a queue of five pending connections: a burst of
+// clients then waits a second for a SYN to be sent again. It gets the
+// system's largest queue instead.
+class ListeningServer : public httplib::Server
+{
+public:
+    bool WidenBacklog();
+};
+
 class OssdServer
 {
 public:
@@ -47,7 +56,7 @@ private:
 
     OssdOptions &m_tOptions;
     OssdStore m_tStore;
-    httplib::Server m_tServer;
+    ListeningServer m_tServer;
     std::mutex m_mutexReg;
 };
 
