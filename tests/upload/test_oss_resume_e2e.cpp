@@ -1,7 +1,9 @@
 // An object upload killed outright (SIGKILL of `veskctl oss put`) half-way is
 // resumed by the next run: only the parts that did not arrive are sent, and the
-// stored object is the local file byte for byte.
+// stored object is the local file byte for byte. A HEAD that times out is tried
+// again, not taken for an absent object.
 #include "oss_test_env.h"
+#include "upload/object_uploader.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -65,6 +67,28 @@ TEST(OssResumeE2E, KilledUploadSendsOnlyTheMissingPartsNextTime)
     EXPECT_NE(ReadTextFile(strLog).find("set part " + std::to_string(nBefore) + " - don't have to upload"),
               std::string::npos);
     EXPECT_TRUE(tEnv.StoredObject("vesk-pjt", "G7/zipdata/big.7z") == strData);
+}
+
+TEST(OssResumeE2E, HeadThatTimesOutIsTriedAgain)
+{
+    OssTestEnv tEnv;
+    ASSERT_TRUE(tEnv.Start());
+    std::string strData = RandomBytes(kPart + 1, 78);
+    std::string strFile = tEnv.Dir().Sub("data/project/G8/zipdata/t.7z");
+    ASSERT_TRUE(WriteTextFile(strFile, strData));
+    int nError = 0;
+    ASSERT_TRUE(ObjectUploader("", "", "", "vesk-pjt").WriteFile(strFile, nError));
+
+    // The first HEAD gets no answer until the client's 15 s low-speed limit has
+    // given up on it; the second finds the object, and nothing is sent again.
+    ASSERT_TRUE(tEnv.Start({"--fault", "stall-head-once:18000"}));
+    testing::internal::CaptureStdout();
+    bool bOk = ObjectUploader("", "", "", "vesk-pjt").WriteFile(strFile, nError);
+    std::string strOut = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(bOk) << strOut;
+    EXPECT_NE(strOut.find("head object failed: -"), std::string::npos) << strOut;
+    EXPECT_NE(strOut.find("already exists in OSS\n"), std::string::npos) << strOut;
+    EXPECT_EQ(tEnv.UploadsStarted() + tEnv.PartsReceived(), 0);
 }
 
 } // namespace

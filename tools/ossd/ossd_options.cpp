@@ -7,8 +7,8 @@
 namespace
 {
 
-const char *const kKinds[] = {"fail-part", "drop-part",     "lose-upload",     "fail-head",
-                              "slow",      "slow-complete", "corrupt-complete"};
+const char *const kKinds[] = {"fail-part",  "drop-part", "lose-upload",   "fail-head",
+                              "stall-head", "slow",      "slow-complete", "corrupt-complete"};
 
 bool ParseInt(const std::string &strText, int &nValue)
 {
@@ -102,6 +102,7 @@ void PrintOssdUsage()
            "  drop-part:N     the connection is dropped in the middle of part N's body\n"
            "  lose-upload:N   when part N arrives its upload is forgotten (404 NoSuchUpload)\n"
            "  fail-head:N     HEAD requests are answered with status N (500 to 599)\n"
+           "  stall-head:MS   HEAD requests wait MS milliseconds before their answer\n"
            "  slow:MS         every answer waits MS milliseconds\n"
            "  slow-complete:MS  a completion waits MS milliseconds while it assembles the object\n"
            "  corrupt-complete:0  a completed object reports a wrong x-oss-hash-crc64ecma\n");

@@ -10,8 +10,9 @@
 
 // One injected fault: "KIND:N" or "KIND-once:N".
 struct FaultSpec {
-    std::string strKind; // fail-part, drop-part, lose-upload, fail-head, slow, slow-complete, corrupt-complete
-    int nArg = 0;        // part number, HTTP status for fail-head, or milliseconds
+    std::string
+        strKind;  // fail-part, drop-part, lose-upload, fail-head, stall-head, slow, slow-complete, corrupt-complete
+    int nArg = 0; // part number, HTTP status for fail-head, or milliseconds
     bool bOnce = false;
     std::atomic<bool> bUsed{false};
 };

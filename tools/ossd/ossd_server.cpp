@@ -304,6 +304,10 @@ void OssdServer::OnGet(const httplib::Request &req, httplib::Response &res)
 {
     if (!Authorise(req, res))
         return;
+    if (int nMs = req.method == "HEAD" ? m_tOptions.tFaults.FireAny("stall-head") : -1; nMs > 0) {
+        fprintf(stderr, "vesk-ossd: fault: HEAD stalls %d ms\n", nMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
+    }
     if (int nStatus = req.method == "HEAD" ? m_tOptions.tFaults.FireAny("fail-head") : -1; nStatus > 0) {
         ReplyError(req, res, nStatus, "InternalError", "Injected failure of this HEAD.");
         return;
