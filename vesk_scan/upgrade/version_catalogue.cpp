@@ -22,7 +22,7 @@ long long VersionWeight(const std::string &strVersion)
     const size_t n = vPieces.size();
     long long nSum = 0;
     for (size_t j = 0; j < n; ++j) {
-        long long nTerm = atoi(vPieces[j].c_str());
+        long long nTerm = strtoll(vPieces[j].c_str(), nullptr, 10); // atoi without its overflow
         for (size_t k = j; k < n && nTerm != 0; ++k) {
             if (__builtin_mul_overflow(nTerm, 10LL, &nTerm))
                 nTerm = nTerm < 0 ? LLONG_MIN : LLONG_MAX;

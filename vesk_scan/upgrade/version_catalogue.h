@@ -3,6 +3,8 @@
 // unite version, operator classes and debug mode from the registry.
 #pragma once
 
+#include "project/project_types.h" // OPERATOR_VERSION
+
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,9 +31,6 @@ struct PackageItem {
 // -1, 0 or 1. Each text weighs the sum of piece j times 10^(n-j) over its n
 // "."-separated pieces, so "2.9.2" weighs 2920 and "2.9.10" weighs as "3.0.0".
 int CompareVersions(const std::string &a, const std::string &b);
-
-// The operator program's own version text.
-constexpr const char *OPERATOR_VERSION = "2.9.2";
 
 class VersionCatalogue
 {
