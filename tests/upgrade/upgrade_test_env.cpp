@@ -2,6 +2,7 @@
 
 #include "app/async_exec.h"
 #include "project/json_file.h"
+#include "temp_dir.h"
 
 #include <cstdlib>
 #include <json/value.h>
@@ -108,4 +109,18 @@ std::vector<std::string> UpgradeTestEnv::SideFiles() const
             vFiles.push_back(strName);
     }
     return vFiles;
+}
+
+std::string MakeDeb(const std::string &strFolder, const std::string &strPackage, const std::string &strVersion)
+{
+    const std::string strTree = strFolder + "/" + strPackage + "-" + strVersion;
+    WriteTextFile(strTree + "/DEBIAN/control", "Package: " + strPackage + "\nVersion: " + strVersion +
+                                                   "\nArchitecture: all\nMaintainer: Test <test@example.org>\n"
+                                                   "Description: upgrade test package\n");
+    WriteTextFile(strTree + "/usr/share/doc/" + strPackage + "-test/README", "test\n");
+    const std::string strDeb = strTree + ".deb";
+    int nExit = -1;
+    if (!ShellRunAndWait("dpkg-deb", {"--root-owner-group", "--build", strTree, strDeb}, &nExit) || nExit != 0)
+        return "";
+    return strDeb;
 }

@@ -40,5 +40,8 @@ private:
     UpgradeDirs m_dirs;
 };
 
+// A real Debian package built with dpkg-deb; empty when it could not be built.
+std::string MakeDeb(const std::string &strFolder, const std::string &strPackage, const std::string &strVersion);
+
 std::string RuntimeDir();
 std::string SourceDir();
