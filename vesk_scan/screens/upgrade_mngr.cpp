@@ -26,6 +26,8 @@ constexpr COLORREF kBackButton = 0x3C0000;
 constexpr COLORREF kLogBack = 0x1E1E1E;
 constexpr int kRow = 56; // touch targets
 constexpr int kGap = 8;
+constexpr int kLabel = 30; // one line of the buttons' text
+constexpr int kPlate = 20; // a button's plate has its label's id + 20
 
 } // namespace
 
@@ -65,14 +67,17 @@ BOOL CUpgradeMngr::OnPreInitCtrls(CVeskCtrlArray &table)
     const int yActions = yBack - kGap - kRow;
     const int yItems = yActions - 2 * kGap - 3 * kRow - 2 * kGap;
     const int yRecent = yItems - kGap - 36;
+    // A button is a plate (the touch target) with its one-line label centred on it.
     auto Button = [&](int id, int x, int y, int cx, COLORREF crBack) {
+        table.push_back(
+            {.nKind = CTRLKIND_STATIC, .nID = id + kPlate, .x = x, .y = y, .cx = cx, .cy = kRow, .crBack = crBack});
         table.push_back({.nKind = CTRLKIND_STATIC,
                          .nID = id,
                          .x = x,
-                         .y = y,
+                         .y = y + (kRow - kLabel) / 2,
                          .cx = cx,
-                         .cy = kRow,
-                         .nFontSize = 20,
+                         .cy = kLabel,
+                         .nFontSize = -20,
                          .crBack = crBack,
                          .crText = kText});
     };
@@ -82,7 +87,7 @@ BOOL CUpgradeMngr::OnPreInitCtrls(CVeskCtrlArray &table)
                      .y = 10,
                      .cx = W,
                      .cy = 48,
-                     .nFontSize = 24,
+                     .nFontSize = -24,
                      .crBack = kBack,
                      .crText = kText});
     table.push_back({.nKind = CTRLKIND_EDIT_MULTILINE,
@@ -91,7 +96,7 @@ BOOL CUpgradeMngr::OnPreInitCtrls(CVeskCtrlArray &table)
                      .y = 68,
                      .cx = W - 20,
                      .cy = yRecent - kGap - 68,
-                     .nFontSize = 16,
+                     .nFontSize = -16,
                      .crBack = kLogBack,
                      .crText = kText});
     table.push_back({.nKind = CTRLKIND_STATIC,
@@ -100,7 +105,7 @@ BOOL CUpgradeMngr::OnPreInitCtrls(CVeskCtrlArray &table)
                      .y = yRecent,
                      .cx = W - 20,
                      .cy = 36,
-                     .nFontSize = 18,
+                     .nFontSize = -18,
                      .crBack = kBack,
                      .crText = kText});
     for (int i = 0; i < 3; ++i)
@@ -119,10 +124,10 @@ BOOL CUpgradeMngr::OnPostInitCtrls()
     VeskUI_FillStringCenterAligned(Ctrl(IDC_CHECK), "检测升级包");
     VeskUI_FillStringCenterAligned(Ctrl(IDC_BACK), "<返回");
     for (int id = IDC_ITEM0; id <= IDC_BACK; ++id) {
-        if (auto *p = dynamic_cast<CVeskStatic *>(Ctrl(id)))
-            p->EnableStnClick(TRUE);
-        if (id < IDC_BACK)
-            Ctrl(id)->ShowWindow(SW_HIDE);
+        for (int nCtrl : {id, id + kPlate})
+            if (auto *p = dynamic_cast<CVeskStatic *>(Ctrl(nCtrl)))
+                p->EnableStnClick(TRUE);
+        ShowButton(id, id == IDC_BACK);
     }
     if (auto *pLog = dynamic_cast<CVeskEdit *>(Ctrl(IDC_LOG))) {
         pLog->SetReadOnly(TRUE);
@@ -180,7 +185,7 @@ void CUpgradeMngr::StartCheck()
     m_bChecking = true;
     m_tResult = UpdateCheckResult{};
     for (int id = IDC_ITEM0; id <= IDC_CHECK; ++id)
-        Ctrl(id)->ShowWindow(SW_HIDE);
+        ShowButton(id, false);
     // Downloads take minutes: the screen stays live and the log follows them.
     HWND hWnd = GetSafeHwnd();
     m_checkThread = std::thread([hWnd, pShared = m_pShared, pCatalogue = m_pCatalogue, dirs = m_dirs] {
@@ -231,23 +236,29 @@ void CUpgradeMngr::OnCheckDone()
 void CUpgradeMngr::ShowButtons()
 {
     for (int i = 0; i < 3; ++i) {
-        CWnd *pButton = Ctrl(IDC_ITEM0 + i);
-        if (i < static_cast<int>(m_tResult.vShown.size())) {
-            VeskUI_FillStringCenterAligned(pButton, "ver" + m_tResult.vShown[i].strVer);
-            pButton->ShowWindow(SW_SHOW);
-        } else {
-            pButton->ShowWindow(SW_HIDE);
-        }
+        const bool bShown = i < static_cast<int>(m_tResult.vShown.size());
+        if (bShown)
+            VeskUI_FillStringCenterAligned(Ctrl(IDC_ITEM0 + i), "ver" + m_tResult.vShown[i].strVer);
+        ShowButton(IDC_ITEM0 + i, bShown);
     }
     if (m_tResult.nSelected >= 0) {
         VeskUI_FillStringCenterAligned(Ctrl(IDC_UPGRADE), "升级");
-        Ctrl(IDC_UPGRADE)->ShowWindow(SW_SHOW);
+        ShowButton(IDC_UPGRADE, true);
     }
-    Ctrl(IDC_CHECK)->ShowWindow(SW_SHOW);
+    ShowButton(IDC_CHECK, true);
+}
+
+void CUpgradeMngr::ShowButton(int id, bool bShow)
+{
+    for (int nCtrl : {id + kPlate, id})
+        if (CWnd *p = Ctrl(nCtrl))
+            p->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
 }
 
 void CUpgradeMngr::OnStnClicked(int id)
 {
+    if (id > kPlate)
+        id -= kPlate;
     switch (id) {
     case IDC_ITEM0:
     case IDC_ITEM0 + 1:

@@ -69,6 +69,7 @@ private:
     void OnCheckDone();
     void AppendLog(const std::string &strText);
     void ShowButtons();
+    void ShowButton(int id, bool bShow);
     void Close();
     int Ask(const std::string &strText, UINT nType);
     CWnd *Ctrl(int id) const;
