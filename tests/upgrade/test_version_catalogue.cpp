@@ -218,3 +218,23 @@ TEST_F(CatalogueTest, DeviceVersionAcceptedByAnyItemOrTheDefaultPair)
 }
 
 } // namespace
+
+namespace
+{
+
+// Start-up: the start directory's description, then the work directory's when newer.
+TEST_F(CatalogueTest, StartupLoadsStartThenNewerWorkDescription)
+{
+    WriteTextFile(m_strRegistry, "unite_ver=2.9.2\nopr_class=opr\n");
+    const std::string strStart = m_tDir.Sub("start"), strWork = m_tDir.Sub("work");
+    WriteTextFile(strStart + "/VersionDesp.js", "{\"ver\":\"20240101000000\",\"opr_pkgs\":[" + Item("1.0", "a") + "]}");
+    WriteTextFile(strWork + "/VersionDesp.js", "{\"ver\":\"20230101000000\",\"opr_pkgs\":[" + Item("0.9", "b") + "]}");
+    LoadStartupDescriptions(strStart, strWork);
+    EXPECT_EQ(GetCatalogue().GetUniteVersion(), "2.9.2");
+    EXPECT_EQ(Uvers(GetCatalogue()), std::vector<std::string>{"1.0"}); // the older work copy is ignored
+    WriteTextFile(strWork + "/VersionDesp.js", "{\"ver\":\"20250101000000\",\"opr_pkgs\":[" + Item("3.0", "c") + "]}");
+    LoadStartupDescriptions(strStart, strWork);
+    EXPECT_EQ(Uvers(GetCatalogue()), std::vector<std::string>{"3.0"});
+}
+
+} // namespace
