@@ -59,9 +59,12 @@ std::string InstalledVersion(const std::string &strPackage)
 {
     if (strPackage.empty() || LocateProgram("dpkg-query").empty())
         return "";
-    return OutputOf("dpkg-query", {"-W", "-f=${Status}|${Version}", strPackage}).find("installed|") == std::string::npos
-               ? ""
-               : OutputOf("dpkg-query", {"-W", "-f=${Version}", strPackage});
+    // A removed package whose configuration stays is listed too, but not "installed".
+    const std::string strOut = OutputOf("dpkg-query", {"-W", "-f=${Status}|${Version}", strPackage});
+    const size_t nBar = strOut.find('|');
+    if (nBar == std::string::npos || strOut.compare(0, nBar, "install ok installed") != 0)
+        return "";
+    return strOut.substr(nBar + 1);
 }
 
 InstallPlan PlanInstall(const PackageItem &tItem, const UpgradeDirs &dirs)
