@@ -12,12 +12,14 @@
 #include "project/project.h"
 #include "screens/vesk_operator_dlg.h"
 #include "sim_scene.h"
+#include "temp_dir.h"
 #include "window_test_util.h"
 
 #include <QImage>
 #include <QWidget>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <mutex>
 
 namespace
@@ -78,6 +80,10 @@ protected:
         DeviceConfigValues tValues;
         tValues.bLayoutDisplay = true;
         m_pConfig = std::make_unique<DeviceTestConfig>(tValues);
+        // The firmware check before the scan accepts the simulator's class and firmware.
+        const std::string strRegistry = m_pConfig->Root() + "/registry.conf";
+        ASSERT_TRUE(WriteTextFile(strRegistry, "opr_class=pro\ndefault_dev_ver=2.9.2,1.4.2\n"));
+        setenv("VESK_REGISTRY_FILE", strRegistry.c_str(), 1);
         // The projection tools lie beside the program, as in the runtime folder.
         std::filesystem::create_directory_symlink(ProjectionToolDir(), m_pConfig->StartDir() + "/projection");
         ASSERT_TRUE(m_device.Start(m_pConfig->Root() + "/device",

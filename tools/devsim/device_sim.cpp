@@ -3,13 +3,45 @@
 #include "sim_log.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
+namespace
+{
+
+// The installed firmware version survives a restart of the simulator.
+std::string FirmwareFile(const std::string &strRoot)
+{
+    return strRoot + "/firmware_version";
+}
+
+std::string StoredFirmware(const std::string &strRoot, const std::string &strDefault)
+{
+    std::ifstream in(FirmwareFile(strRoot));
+    std::string strVersion;
+    return std::getline(in, strVersion) && !strVersion.empty() ? strVersion : strDefault;
+}
+
+void StoreFirmware(const std::string &strRoot, const std::string &strVersion)
+{
+    const std::string strTemp = FirmwareFile(strRoot) + ".tmp";
+    {
+        std::ofstream out(strTemp, std::ios::trunc);
+        out << strVersion << "\n";
+        if (!out.flush())
+            return;
+    }
+    std::error_code ec;
+    fs::rename(strTemp, FirmwareFile(strRoot), ec);
+}
+
+} // namespace
+
 CDeviceSim::CDeviceSim(DevsimOptions tOptions, std::vector<NodePose> vPath, std::function<void()> fnPowerOff)
-    : m_tOptions(std::move(tOptions)), m_fnPowerOff(std::move(fnPowerOff)),
-      m_strHome(m_tOptions.strRoot + "/home"), m_strStaging(m_tOptions.strRoot + "/staging"),
-      m_tGroundTruth(m_tOptions.strGroundTruth), m_strAppVer(m_tOptions.strAppVer)
+    : m_tOptions(std::move(tOptions)), m_fnPowerOff(std::move(fnPowerOff)), m_strHome(m_tOptions.strRoot + "/home"),
+      m_strStaging(m_tOptions.strRoot + "/staging"), m_tGroundTruth(m_tOptions.strGroundTruth),
+      m_strAppVer(StoredFirmware(m_tOptions.strRoot, m_tOptions.strAppVer))
 {
     m_pLate = std::make_unique<CDelayedWriter>(m_strStaging);
     m_tScanContext.pOptions = &m_tOptions;
@@ -30,7 +62,10 @@ CDeviceSim::CDeviceSim(DevsimOptions tOptions, std::vector<NodePose> vPath, std:
                                             m_strHome, m_tOptions.tFaults, m_bDropDone);
 }
 
-CDeviceSim::~CDeviceSim() { Shutdown(); }
+CDeviceSim::~CDeviceSim()
+{
+    Shutdown();
+}
 
 bool CDeviceSim::Start(std::string &strError)
 {
@@ -122,6 +157,7 @@ void CDeviceSim::Reboot()
         if (m_bUpgradePending) {
             m_strAppVer = m_tOptions.strUpgradeVersion;
             m_bUpgradePending = false;
+            StoreFirmware(m_tOptions.strRoot, m_strAppVer);
             SimLog("firmware %s installed", m_strAppVer.c_str());
         }
         m_bRebooting = false;

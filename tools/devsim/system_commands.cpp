@@ -1,11 +1,14 @@
 // The system command service (port 7979): power, identity, firmware.
 #include "device_sim.h"
-
 #include "sim_log.h"
+#include "upload/file_md5.h"
 
+#include <algorithm>
+#include <cctype>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 Json::Value Ok()
 {
@@ -82,9 +85,19 @@ Json::Value CDeviceSim::Upgrade(const std::string &strParam)
     if (nComma == std::string::npos || !PlainFileName(strName))
         return CJsonService::ErrorReply("bad param, want \"NAME,MD5\"");
     std::string strPath = m_strHome + "/upgrade/" + strName;
-    struct stat st {};
+    struct stat st {
+    };
     if (stat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         return CJsonService::ErrorReply("no package upgrade/" + strName);
+    // The order names the package's MD5 (32 hexadecimal characters); a package
+    // that arrived damaged or is not the one ordered is refused.
+    std::string strWanted = strParam.substr(nComma + 1), strHave = FileMd5(strPath, 32, true);
+    std::transform(strWanted.begin(), strWanted.end(), strWanted.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (strHave.empty() || strWanted != strHave) {
+        SimLog("upgrade with %s refused: MD5 %s, ordered %s", strName.c_str(), strHave.c_str(), strWanted.c_str());
+        return CJsonService::ErrorReply("package MD5 does not match");
+    }
     if (m_tOptions.tFaults.bRefuseUpgrade) {
         SimLog("fault: upgrade with %s refused", strName.c_str());
         return CJsonService::ErrorReply("package check failed");

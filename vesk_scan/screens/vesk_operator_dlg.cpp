@@ -13,6 +13,7 @@
 #include "screens/info_panel.h"
 #include "screens/main_menu.h"
 #include "screens/main_screen_scan.h"
+#include "screens/main_screen_upgrade.h"
 #include "screens/pre_edit_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
@@ -95,6 +96,10 @@ BOOL CVeskOperatorDlg::OnInitDialog()
     m_pLayoutSide = std::make_unique<CMainScreenLayout>([this] { return GetProject(); }, m_pThreadState->workerQueue,
                                                         m_pScan->InfoText(), *m_pLayoutHost, m_asyncExec);
     m_pScan->Session().SetLayoutBuilder([p = m_pLayoutSide.get()](int32_t nNode) { p->BuildLayout(nNode); });
+
+    // Upgrade: the device's class and firmware are checked before every scan.
+    m_pScan->Session().SetDeviceCheck(MakeFirmwareCheckHook());
+
     StartThreads();
     SetTimer(TMEVT_NET_STATE, 5000);
     return CVeskDialog::OnInitDialog();

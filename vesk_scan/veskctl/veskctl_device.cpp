@@ -7,12 +7,18 @@
 #include <cstdio>
 #include <json/value.h>
 
-namespace {
+// veskctl_update.cpp: the firmware upgrade job.
+int RunDeviceUpgrade(const std::vector<std::string> &vArgs);
 
-constexpr const char *USAGE = "device info [--addr A]";
+namespace
+{
+
+constexpr const char *USAGE = "device info [--addr A] | device upgrade FIRMWARE_FILE --md5 TEXT [--addr A] [--port N]";
 
 int RunDevice(const std::vector<std::string> &vArgs)
 {
+    if (!vArgs.empty() && vArgs[0] == "upgrade")
+        return RunDeviceUpgrade(vArgs);
     std::string strAddr;
     bool bUsage = vArgs.empty() || vArgs[0] != "info";
     for (size_t i = 1; !bUsage && i < vArgs.size(); i += 2) {

@@ -3,24 +3,26 @@
 #include "devsim_test_util.h"
 #include "netns_env.h"
 #include "temp_dir.h"
+#include "upload/file_md5.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <thread>
 
-namespace {
+namespace
+{
 
-class DevsimSystem : public ::testing::Test {
+class DevsimSystem : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(InDeviceNetwork()) << "run under " << NetnsRunScript();
-        ASSERT_TRUE(m_tDev.Start(m_tDir.Sub("device"), {"--reboot-seconds", "1", "--scan-seconds", "3",
-                                                        "--image-size", "48x32", "--depth-size", "24x16",
-                                                        "--devclass", "vesk_test", "--app-ver", "1.0.0",
-                                                        "--upgrade-version", "2.0.0"}))
+        ASSERT_TRUE(m_tDev.Start(m_tDir.Sub("device"), {"--reboot-seconds", "1", "--scan-seconds", "3", "--image-size",
+                                                        "48x32", "--depth-size", "24x16", "--devclass", "vesk_test",
+                                                        "--app-ver", "1.0.0", "--upgrade-version", "2.0.0"}))
             << m_tDev.Log();
     }
     Json::Value System(const Json::Value &tRequest)
@@ -115,8 +117,8 @@ TEST_F(DevsimSystem, FirmwarePutWithPsftpInstallsAtTheReboot)
     std::filesystem::create_directories(strHome);
     ASSERT_TRUE(WriteTextFile(m_tDir.Sub("pkg/fw.pkg"), std::string(5000, 'x')));
     // The console's firmware batch: exactly these two lines.
-    ClientRun tPut = RunPsftp(m_tDev, "cd upgrade/\nput " + m_tDir.Sub("pkg/fw.pkg") + " 0123456789abcdef.gpg\n",
-                              strHome);
+    ClientRun tPut =
+        RunPsftp(m_tDev, "cd upgrade/\nput " + m_tDir.Sub("pkg/fw.pkg") + " 0123456789abcdef.gpg\n", strHome);
     ASSERT_EQ(tPut.nExit, 0) << tPut.strOutput;
 
     Json::Value tMissing = DeviceCommand("API_upgrade");
@@ -125,8 +127,14 @@ TEST_F(DevsimSystem, FirmwarePutWithPsftpInstallsAtTheReboot)
     EXPECT_EQ(tNo["result"].asString(), "error");
     EXPECT_NE(tNo["val"].asString().find("fedcba9876543210.gpg"), std::string::npos);
 
+    // The order names the package's MD5: another text is refused, in any letter case it is taken.
+    Json::Value tWrongMd5 = DeviceCommand("API_upgrade");
+    tWrongMd5["param"] = "0123456789abcdef.gpg,abc";
+    EXPECT_EQ(System(tWrongMd5)["result"].asString(), "error");
     Json::Value tUpgrade = DeviceCommand("API_upgrade");
-    tUpgrade["param"] = "0123456789abcdef.gpg,abc";
+    std::string strMd5 = FileMd5(m_tDir.Sub("pkg/fw.pkg"), 32, true);
+    std::transform(strMd5.begin(), strMd5.end(), strMd5.begin(), ::toupper);
+    tUpgrade["param"] = "0123456789abcdef.gpg," + strMd5;
     EXPECT_EQ(System(tUpgrade)["result"].asString(), "ok");
     EXPECT_EQ(System(DeviceCommand("API_get_devsn"))["app_ver"].asString(), "1.0.0") << "installs only at reboot";
 
@@ -144,6 +152,17 @@ TEST_F(DevsimSystem, FirmwarePutWithPsftpInstallsAtTheReboot)
     ASSERT_TRUE(WaitForTcpPort(m_tDev.Ports().strAddr, m_tDev.Ports().nSftp, 10000));
     EXPECT_EQ(System(DeviceCommand("API_get_devsn"))["app_ver"].asString(), "2.0.0");
     EXPECT_TRUE(m_tDev.Stop());
+
+    // The installed firmware is kept in the root folder across a restart.
+    DevsimProcess tAgain;
+    ASSERT_TRUE(tAgain.Start(m_tDir.Sub("device"), {"--app-ver", "1.0.0"})) << tAgain.Log();
+    std::string strError;
+    Json::Value tReply;
+    ASSERT_TRUE(PostDeviceCommand(tAgain.Ports().strAddr, tAgain.Ports().nSystem, DeviceCommand("API_get_devsn"),
+                                  tReply, strError))
+        << strError;
+    EXPECT_EQ(tReply["app_ver"].asString(), "2.0.0");
+    EXPECT_TRUE(tAgain.Stop());
 }
 
 TEST_F(DevsimSystem, ShutdownEndsTheProgram)

@@ -1,0 +1,54 @@
+#include "upgrade/update_check.h"
+
+#include "upload/object_uploader.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+
+bool FileExists(const std::string &strPath)
+{
+    struct stat st {
+    };
+    return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+UpdateCheckResult RunUpdateCheck(VersionCatalogue &catalogue, const UpgradeDirs &dirs, const UpgradeLog &log)
+{
+    UpdateCheckResult r;
+    const std::string strCurrent = catalogue.GetUniteVersion();
+    log("\r\n当前版本:" + strCurrent + "\r\n");
+    log("\r\n扫描可用版本及固件...\r\n");
+    ObjectUploader uploader("", OSS_ACCESS_KEY_ID, OSS_ACCESS_KEY_SECRET, PACKAGE_BUCKET);
+    if (!DownloadDescription(uploader, dirs)) {
+        log("获取升级信息失败,请检查互联网连接之后重试.\r\n");
+        return r;
+    }
+    const std::string strWorkDesp = dirs.strWorkDir + "/VersionDesp.js";
+    if (!FileExists(strWorkDesp)) {
+        log("下载升级信息失败,请检查互联网连接之后重试.\r\n");
+        return r;
+    }
+    log("\r\n获取升级版本描述信息成功.\r\n");
+    catalogue.LoadDescription(strWorkDesp);
+    r.bDescription = true;
+    if (!catalogue.NewestItems(r.vShown)) {
+        log("\r\n未发现新版本\r\n");
+        log("\r\n当前版本为最新版本.\r\n");
+        return r;
+    }
+    for (size_t i = 0; i < r.vShown.size(); ++i) {
+        if (!DownloadPackages(uploader, r.vShown[i], dirs, log)) {
+            ++r.nFailedDownloads;
+            log("\r\n下载升级包失败,请检查互联网连接之后重试.\r\n");
+        } else if (r.nSelected < 0 && CompareVersions(r.vShown[i].strUver, strCurrent) == 1) {
+            r.nSelected = static_cast<int>(i);
+        }
+    }
+    if (r.nFailedDownloads == 0 && r.nSelected < 0)
+        log("\r\n当前版本为最新版本.\r\n");
+    return r;
+}
