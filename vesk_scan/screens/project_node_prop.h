@@ -6,6 +6,7 @@
 
 #include "dialog/vesk_round_dialog.h"
 #include "project/project_types.h"
+#include "screens/dialog_kit.h"
 
 class CProjectNodeProp : public CVeskRoundDialog
 {
@@ -25,4 +26,6 @@ private:
     void OnOK() override;
     void OnCancel() override;
     CWnd *Ctrl(int id) const;
+
+    CPanelDisabler m_disabledPanel;
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dialog/vesk_round_dialog.h"
+#include "screens/dialog_kit.h"
 
 #include <string>
 
@@ -40,4 +41,6 @@ private:
     void OnCancel() override;
     void ShowTemplateMenu();
     CWnd *Ctrl(int id) const;
+
+    CPanelDisabler m_disabledPanel;
 };

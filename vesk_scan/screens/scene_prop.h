@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dialog/vesk_round_dialog.h"
+#include "screens/dialog_kit.h"
 
 #include <string>
 
@@ -32,4 +33,6 @@ private:
     void OnOK() override;
     void OnCancel() override;
     CWnd *Ctrl(int id) const;
+
+    CPanelDisabler m_disabledPanel;
 };
