@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <cstdlib>
@@ -91,4 +92,26 @@ void TapCtrl(const CVeskDialog &dlg, int id)
     CRect rc;
     pCtrl->GetClientRect(&rc);
     ClickWindow(*pCtrl, CPoint(rc.Width() / 2, rc.Height() / 2));
+}
+
+void TapGridCell(const CVeskDialog &dlg, int id, int k)
+{
+    CWnd *pGrid = CtrlById(dlg, id);
+    auto *pView = pGrid && pGrid->GetWidget() ? pGrid->GetWidget()->findChild<QListWidget *>() : nullptr;
+    if (!pView || !pView->item(k))
+        return;
+    pView->scrollToItem(pView->item(k));
+    Tap(pView->viewport(), pView->visualItemRect(pView->item(k)).center());
+}
+
+void WriteProjectFolder(const std::string &strRoot, const std::string &strGuid, const std::string &strName,
+                        const std::string &strCtime, int nUploadStatus, int nScenes)
+{
+    std::string strScenes;
+    for (int i = 0; i < nScenes; ++i)
+        strScenes += std::string(i ? "," : "") + "{\"scene_id\":" + std::to_string(i) + ",\"name\":\"s\"}";
+    WriteTextFile(strRoot + "/" + strGuid + "/project.js",
+                  "{\"guid\":\"" + strGuid + "\",\"name\":\"" + strName + "\",\"ctime\":\"" + strCtime +
+                      "\",\"upload_status\":" + std::to_string(nUploadStatus) + ",\"scene_count\":" +
+                      std::to_string(nScenes) + ",\"scene_list\":[" + strScenes + "],\"node_list\":[]}\n");
 }

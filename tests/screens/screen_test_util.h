@@ -39,3 +39,10 @@ QWidget *EditField(const CVeskDialog &dlg, int id);
 void TypeByInputMethod(const CVeskDialog &dlg, int id, const std::string &text);
 // A tap in the middle of the control with that id.
 void TapCtrl(const CVeskDialog &dlg, int id);
+
+// A tap on cell k of a thumbnail grid control of dlg.
+void TapGridCell(const CVeskDialog &dlg, int id, int k);
+// Writes a project folder under strRoot with a project.js holding a header
+// only (and nScenes scenes).
+void WriteProjectFolder(const std::string &strRoot, const std::string &strGuid, const std::string &strName,
+                        const std::string &strCtime, int nUploadStatus = 0, int nScenes = 1);
