@@ -569,6 +569,8 @@ protected:
 TEST_F(PreEdit, DoorWindowAndMirrorAddMarksOfTheirType)
 {
     OpenPreEdit();
+    if (const char *pszDocs = getenv("VESK_PICTURE_DIR"))
+        EXPECT_TRUE(GrabWindow(*pre).save(QString::fromStdString(std::string(pszDocs) + "/pre_edit_menu.png")));
     const struct {
         int id;
         WPARAM nType;

@@ -4,9 +4,11 @@
 #include "screens/wait_dialog.h"
 #include "window_test_util.h"
 
+#include <QImage>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -57,6 +59,8 @@ TEST_F(WaitDialog, JobOnAnotherThreadChangesTheTextAndClosesIt)
         bSecondText = true;
         WaitUntil([&] { return dlg.GetShownText() != strFirst; });
         strSecond = dlg.GetShownText();
+        if (const char *pszDocs = getenv("VESK_PICTURE_DIR"))
+            GrabWindow(dlg).save(QString::fromStdString(std::string(pszDocs) + "/wait_dialog.png"));
         bRelease = true;
     });
     INT_PTR nResult = dlg.DoModal();

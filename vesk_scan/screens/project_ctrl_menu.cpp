@@ -155,12 +155,12 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     Text(IDC_DOWNLOAD_PERCENT, W - 88, Y(478), 80, 30, 18, VESK_TRANSPARENT, kLightText);
 
     // Command rows: picture on the left, text button on the right.
-    const int nRowHeight = Target(56);
+    const int nRowHeight = Target(52);
     const int nStep = std::max(nRowHeight + 12, static_cast<int>(72 * f));
     int y = Y(534);
     auto Row = [&](int idImage, int idButton, int cxButton) {
         Image(idImage, 24, y + (nRowHeight - 48) / 2, 48, 48);
-        Text(idButton, 84, y, cxButton, nRowHeight, 22, kButtonBack, kButtonText);
+        Text(idButton, 84, y, cxButton, nRowHeight, 26, kButtonBack, kButtonText);
     };
     const bool bMarks = GetConfig().IsExtendFeature();
     const int cxButton = W - 84 - 24;
@@ -174,7 +174,7 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     y += nStep;
     const int cxStop = 96;
     Row(IDC_UPLOAD_IMAGE, IDC_UPLOAD, cxButton - cxStop - 8);
-    Text(IDC_UPLOAD_STOP, W - 24 - cxStop, y, cxStop, nRowHeight, 22, kStopButtonBack, kButtonText);
+    Text(IDC_UPLOAD_STOP, W - 24 - cxStop, y, cxStop, nRowHeight, 26, kStopButtonBack, kButtonText);
     y += nRowHeight;
     Bar(IDC_UPLOAD_BAR, 84, y + 16, cxButton - 76, 12);
     Text(IDC_UPLOAD_PERCENT, W - 24 - 68, y + 6, 68, 30, 18, VESK_TRANSPARENT, kLightText);
