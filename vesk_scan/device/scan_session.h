@@ -13,13 +13,19 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
 class CInfoPanelText;
 class CProject;
 
-class CScanSession {
+// wParam of MSG_BUILD_LAYOUT_FILE: lParam names the node (a verified scan);
+// otherwise the build is for the current node (the operator's request).
+constexpr WPARAM LAYOUT_BUILD_OF_NODE = 1;
+
+class CScanSession
+{
 public:
     CScanSession(IScanSessionHost &host, CInfoPanelText &info);
     // With the thread queues of a host that runs the threads itself.
@@ -29,15 +35,17 @@ public:
     CScanSession(const CScanSession &) = delete;
     CScanSession &operator=(const CScanSession &) = delete;
 
-    // The main screen's open project, or nullptr; set under the project lock.
-    void SetProject(CProject *pProject);
-    CProject *GetProject() const;
+    // The main screen's open project, or null; set under the project lock.
+    // Each job of the threads holds its own reference for as long as it
+    // runs, so a project replaced meanwhile lives until its last job ends.
+    void SetProject(std::shared_ptr<CProject> pProject);
+    std::shared_ptr<CProject> GetProject() const;
 
     // Hooks of other parts: the device check before a start (passes when
     // unset), the layout build of a verified node (sends node event 8 or
     // 12), and the packing stage of an upload (0x404).
     void SetDeviceCheck(std::function<bool()> fnCheck) { m_fnDeviceCheck = std::move(fnCheck); }
-    void SetLayoutBuilder(std::function<void(int32_t)> fnBuild) { m_fnLayoutBuilder = std::move(fnBuild); }
+    void SetLayoutBuilder(std::function<void(CProject &, int32_t)> fnBuild) { m_fnLayoutBuilder = std::move(fnBuild); }
     void SetUploadPackHandler(std::function<void(WPARAM, LPARAM)> fn) { m_fnUploadPack = std::move(fn); }
 
     // The two loops; hosts that make their own threads call these on them.
@@ -67,8 +75,13 @@ public:
     bool IsQuitting() const { return m_bQuitting || (m_pQuitFlag != nullptr && *m_pQuitFlag); }
     // true while the scan thread works on a start (device calls, polling).
     bool IsScanThreadBusy() const { return m_bScanBusy; }
+    // The node of the running or last scan (-1 before the first): every step
+    // of a scan acts on it, whichever node the operator selects meanwhile.
+    int32_t GetScanNode() const { return m_nScanNode; }
 
 private:
+    // The node of the scan, or the current node when none was started.
+    int32_t ScanNodeOf(const CProject &project) const;
     // Scan thread.
     void OnAsyncStartScan();
     bool PollScan(CProject &project, int32_t nNode, int &nFailures);
@@ -77,6 +90,8 @@ private:
     void HandleProgress(CProject &project, int nCode, const std::string &strText);
     void FailScanningNode(CProject &project, int32_t nNode, uint32_t nElapsed);
     void WriteFinishedNodeLog(CProject &project, int32_t nNode, bool bSuccess, uint32_t nElapsed);
+    bool IsOpen(const CProject &project) const;
+    void SendToMainIfOpen(const CProject &project, UINT nMsg, WPARAM wParam, LPARAM lParam);
     // Worker thread.
     void HandleWorkerMessage(const ThreadMsg &msg);
     void OnDownloadMetadata();
@@ -84,19 +99,19 @@ private:
     void RequestRedownload(CProject &project, int32_t nNode, const std::vector<DownloadRequest> &vRequests,
                            const std::vector<std::string> &vNames, const std::string &strText);
     void FinishVerification(CProject &project, int32_t nNode, bool bDone);
-    void OnBuildLayout();
+    void OnBuildLayout(const ThreadMsg &msg);
     bool WorkerStopped() const { return IsQuitting() || m_bStop; }
     static bool WaitFor(std::future<void> &done, int nWaitMs);
 
     IScanSessionHost &m_host;
     CInfoPanelText &m_info;
-    CProject *m_pProject = nullptr; // under the project lock
+    std::shared_ptr<CProject> m_pProject; // under the project lock
     CThreadQueue m_ownScanQueue, m_ownWorkerQueue;
     CThreadQueue &m_scanQueue;
     CThreadQueue &m_workerQueue;
     CAsyncExec m_exec; // the worker's psftp runs
     std::function<bool()> m_fnDeviceCheck;
-    std::function<void(int32_t)> m_fnLayoutBuilder;
+    std::function<void(CProject &, int32_t)> m_fnLayoutBuilder;
     std::function<void(WPARAM, LPARAM)> m_fnUploadPack;
 
     std::atomic<bool> m_bQuitting{false};

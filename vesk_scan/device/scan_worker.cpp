@@ -10,7 +10,8 @@
 #include "project/project.h"
 #include "project/project_paths.h"
 
-namespace {
+namespace
+{
 
 constexpr int MAX_REDOWNLOAD_PASSES = 3;
 
@@ -45,7 +46,7 @@ void CScanSession::HandleWorkerMessage(const ThreadMsg &msg)
             m_fnUploadPack(msg.wParam, msg.lParam);
         break;
     case MSG_BUILD_LAYOUT_FILE:
-        OnBuildLayout();
+        OnBuildLayout(msg);
         break;
     default:
         break;
@@ -55,7 +56,7 @@ void CScanSession::HandleWorkerMessage(const ThreadMsg &msg)
 void CScanSession::OnDownloadMetadata()
 {
     DebugTrace("VESKMSG_DOWNLOAD_METADATA is received\n");
-    CProject *pProject = GetProject();
+    std::shared_ptr<CProject> pProject = GetProject();
     std::vector<DownloadRequest> vRequests;
     if (pProject == nullptr || !pProject->GetDownloadQueue().TakeAll(vRequests)) {
         DebugTrace("no more request in queue\n");
@@ -80,12 +81,12 @@ void CScanSession::OnDownloadMetadata()
 
 void CScanSession::OnVerifyData()
 {
-    CProject *pProject = GetProject();
+    std::shared_ptr<CProject> pProject = GetProject();
     if (pProject == nullptr)
         return;
     // The node whose scan produced the data (the operator may have selected
     // another node on the layout meanwhile).
-    const int32_t nNode = m_nScanNode >= 0 ? m_nScanNode.load() : pProject->GetCurrentNodeId();
+    const int32_t nNode = ScanNodeOf(*pProject);
     std::vector<DownloadRequest> vRequests;
     std::vector<std::string> vNames;
     std::string strText;
@@ -122,14 +123,16 @@ void CScanSession::FinishVerification(CProject &project, int32_t nNode, bool bDo
 {
     project.SetNodeStatus(nNode, bDone ? NODE_STATUS_DONE : NODE_STATUS_FAILED);
     if (bDone) {
-        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_VERIFIED, nNode);
-        m_workerQueue.PostThreadMessage(MSG_BUILD_LAYOUT_FILE);
+        SendToMainIfOpen(project, VESKMSG_NODE_EVENT, NODE_EVENT_VERIFIED, nNode);
+        m_workerQueue.PostThreadMessage(MSG_BUILD_LAYOUT_FILE, LAYOUT_BUILD_OF_NODE, nNode);
         m_info.Append("Final Verify Result:ok\n");
         project.WriteNodeLog(nNode, m_info.GetText());
-        m_host.PostToMain(VESKMSG_REFRESH_PREVIEW, 1, 0);
+        // lParam: the node to check for similar pictures.
+        if (IsOpen(project))
+            m_host.PostToMain(VESKMSG_REFRESH_PREVIEW, 1, nNode);
     } else {
         m_info.Append("Final Verify Result:error,scanning terminate\n");
-        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_DOWNLOAD_FAILED, nNode);
+        SendToMainIfOpen(project, VESKMSG_NODE_EVENT, NODE_EVENT_DOWNLOAD_FAILED, nNode);
         project.SetActivity(PROJECT_ACTIVITY_IDLE);
         project.WriteNodeLog(nNode, m_info.GetText());
     }
@@ -138,18 +141,32 @@ void CScanSession::FinishVerification(CProject &project, int32_t nNode, bool bDo
     project.Save(false);
 }
 
-void CScanSession::OnBuildLayout()
+void CScanSession::OnBuildLayout(const ThreadMsg &msg)
 {
     DebugTrace("MSG_BUILD_LAYOUT_FILE is received\n");
-    CProject *pProject = GetProject();
+    std::shared_ptr<CProject> pProject = GetProject();
     if (pProject == nullptr)
         return;
-    const int32_t nNode = pProject->GetCurrentNodeId();
+    const int32_t nNode =
+        msg.wParam == LAYOUT_BUILD_OF_NODE ? static_cast<int32_t>(msg.lParam) : pProject->GetCurrentNodeId();
     if (GetConfig().IsLayoutDisplay() && m_fnLayoutBuilder) {
-        m_fnLayoutBuilder(nNode);
+        m_fnLayoutBuilder(*pProject, nNode);
     } else {
-        m_host.SendToMain(VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, 100);
-        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_LAYOUT_BUILT, nNode);
+        SendToMainIfOpen(*pProject, VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, 100);
+        SendToMainIfOpen(*pProject, VESKMSG_NODE_EVENT, NODE_EVENT_LAYOUT_BUILT, nNode);
     }
     pProject->SetActivity(PROJECT_ACTIVITY_IDLE);
+}
+
+bool CScanSession::IsOpen(const CProject &project) const
+{
+    return GetProject().get() == &project;
+}
+
+// A job that outlived its project (another one was opened meanwhile) keeps
+// its node ids away from the screen, which shows the other project now.
+void CScanSession::SendToMainIfOpen(const CProject &project, UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (IsOpen(project))
+        m_host.SendToMain(nMsg, wParam, lParam);
 }
