@@ -6,7 +6,9 @@
 // done from its own thread; the dialog polls both on its 200 ms animation
 // tick and closes itself (IDCANCEL) on the first tick that sees done. The
 // job's result is not read from the dialog: the caller looks at what the job
-// left behind.
+// left behind. A tap on the text does not end the wait while the job runs,
+// so DoModal never returns before the job is done (or the close timer set
+// with SetCloseAfter fires).
 //
 //   CWaitDialog dlg;
 //   dlg.SetDisabledPanels({PANEL_PROJECT_CTRL_MENU, PANEL_OPERATOR_DLG});
