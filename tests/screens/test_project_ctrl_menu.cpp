@@ -475,31 +475,46 @@ TEST_F(CtrlMenu, NetworkStateProjectNameAndTheWindowSystemsClose)
     EXPECT_TRUE(::IsWindow(menu->GetSafeHwnd()));
 }
 
-TEST_F(CtrlMenu, ControlsAreTouchSizedAndTextButtonsReadable)
+// On the 1920 x 1080 test screen and on a 1280 x 800 tablet (a 256 x 800
+// panel): touch-sized buttons, all inside the panel, none covering another.
+TEST_F(CtrlMenu, ControlsAreTouchSizedInsideThePanelAndApart)
 {
     Open();
-    for (int id : {CProjectCtrlMenu::IDC_BACK, CProjectCtrlMenu::IDC_PROJECT_NAME, CProjectCtrlMenu::IDC_SCAN,
-                   CProjectCtrlMenu::IDC_MARK, CProjectCtrlMenu::IDC_NEW_NODE, CProjectCtrlMenu::IDC_SCENE,
-                   CProjectCtrlMenu::IDC_UPLOAD, CProjectCtrlMenu::IDC_UPLOAD_STOP}) {
-        CRect rc;
-        menu->GetCtrl(id)->GetClientRect(&rc);
-        EXPECT_GE(rc.Height(), 48) << id;
-        EXPECT_GE(rc.Width(), 48) << id;
+    CProjectCtrlMenu small;
+    small.SetDiskSpaceSource([this](const std::string &) { return disk; });
+    small.PreSetSize(0, 0, 256, 800);
+    ASSERT_TRUE(small.Create(nullptr));
+    for (CProjectCtrlMenu *pMenu : {menu.get(), &small}) {
+        CRect rcPanel;
+        pMenu->GetClientRect(&rcPanel);
+        SCOPED_TRACE(rcPanel.Width());
+        for (int id : {CProjectCtrlMenu::IDC_BACK, CProjectCtrlMenu::IDC_PROJECT_NAME, CProjectCtrlMenu::IDC_SCAN,
+                       CProjectCtrlMenu::IDC_MARK, CProjectCtrlMenu::IDC_NEW_NODE, CProjectCtrlMenu::IDC_SCENE,
+                       CProjectCtrlMenu::IDC_UPLOAD, CProjectCtrlMenu::IDC_UPLOAD_STOP}) {
+            CRect rc;
+            pMenu->GetCtrl(id)->GetClientRect(&rc);
+            EXPECT_GE(rc.Height(), 48) << id;
+            EXPECT_GE(rc.Width(), 48) << id;
+        }
+        for (int id : {CProjectCtrlMenu::IDC_BACK, CProjectCtrlMenu::IDC_NEW_NODE, CProjectCtrlMenu::IDC_UPLOAD_STOP})
+            EXPECT_EQ(static_cast<CVeskStnCtrl *>(pMenu->GetCtrl(id))->GetTextColor(), 0x1E1E1Eu) << id;
+        std::vector<const _VeskCtrl *> placed;
+        for (const _VeskCtrl &c : pMenu->GetCtrlTable()) {
+            if (c.cx == 0)
+                continue; // the hidden mark pair without extended features
+            EXPECT_GE(c.x, 0) << c.nID;
+            EXPECT_LE(c.x + c.cx, rcPanel.Width()) << c.nID;
+            EXPECT_LE(c.y + c.cy, rcPanel.Height()) << c.nID;
+            placed.push_back(&c);
+        }
+        for (size_t i = 0; i < placed.size(); ++i)
+            for (size_t j = i + 1; j < placed.size(); ++j) {
+                const _VeskCtrl &a = *placed[i], &b = *placed[j];
+                bool bApart = a.x + a.cx <= b.x || b.x + b.cx <= a.x || a.y + a.cy <= b.y || b.y + b.cy <= a.y;
+                EXPECT_TRUE(bApart) << a.nID << " and " << b.nID;
+            }
     }
-    for (int id : {CProjectCtrlMenu::IDC_BACK, CProjectCtrlMenu::IDC_NEW_NODE, CProjectCtrlMenu::IDC_UPLOAD_STOP}) {
-        auto *pButton = static_cast<CVeskStnCtrl *>(menu->GetCtrl(id));
-        EXPECT_EQ(pButton->GetTextColor(), 0x1E1E1Eu) << id;
-    }
-    // Every control lies inside the panel.
-    CRect rcPanel;
-    menu->GetClientRect(&rcPanel);
-    for (const _VeskCtrl &c : menu->GetCtrlTable()) {
-        if (c.cx == 0)
-            continue; // the hidden mark pair without extended features
-        EXPECT_GE(c.x, 0) << c.nID;
-        EXPECT_LE(c.x + c.cx, rcPanel.Width()) << c.nID;
-        EXPECT_LE(c.y + c.cy, rcPanel.Height()) << c.nID;
-    }
+    small.DestroyWindow();
 }
 
 // The scan control menu during a running scan, for the documentation.

@@ -101,8 +101,9 @@ std::string CProjectCtrlMenu::GetScanText() const
     return strText;
 }
 
-// Places are laid out for a 1080-pixel-high panel and scaled to the real
-// height; touch targets never get lower than 48 pixels.
+// The controls flow from the top, spaced for a 1080-pixel-high panel and
+// closer on lower ones; the device and disk lines sit at the bottom. Touch
+// targets never get lower than 48 pixels.
 BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
 {
     CRect rc;
@@ -110,7 +111,7 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     const int W = rc.Width();
     const int H = rc.Height();
     const double f = H > 0 ? std::min(1.0, H / 1080.0) : 1.0;
-    auto Y = [f](int y) { return static_cast<int>(y * f); };
+    auto Gap = [f](int n) { return static_cast<int>(n * f); };
     auto Target = [f](int h) { return std::max(48, static_cast<int>(h * f)); };
     auto Text = [&](int id, int x, int y, int cx, int cy, int nFont, COLORREF crBack, COLORREF crText) {
         table.push_back({.nKind = CTRLKIND_STATIC,
@@ -137,33 +138,40 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
                          .crText = kBarColour});
     };
 
-    Text(IDC_BACK, 0, 0, W, Target(80), 20, kBackButtonBack, kButtonText);
-    Text(IDC_PROJECT_NAME, 0, Y(90), W, 48, 24, VESK_TRANSPARENT, kWhite);
-    Text(IDC_SCAN_LABEL, 0, Y(144), W, 30, 20, VESK_TRANSPARENT, kLightText);
+    int y = 0;
+    Text(IDC_BACK, 0, y, W, Target(80), 20, kBackButtonBack, kButtonText);
+    y += Target(80) + Gap(10);
+    Text(IDC_PROJECT_NAME, 0, y, W, 48, 24, VESK_TRANSPARENT, kWhite);
+    y += 48 + Gap(6);
+    Text(IDC_SCAN_LABEL, 0, y, W, 30, 20, VESK_TRANSPARENT, kLightText);
+    y += 30 + Gap(6);
     const int nPie = std::min(W - 40, static_cast<int>(240 * f));
     table.push_back({.nKind = CTRLKIND_PIEBAR,
                      .nID = IDC_SCAN,
                      .x = (W - nPie) / 2,
-                     .y = Y(180),
+                     .y = y,
                      .cx = nPie,
                      .cy = nPie,
                      .nFontSize = 20,
                      .crBack = kBlack,
                      .crText = kButtonText});
-    Text(IDC_STATUS, 0, Y(436), W, 32, 20, VESK_TRANSPARENT, kWhite);
-    Bar(IDC_DOWNLOAD_BAR, 24, Y(486), W - 24 - 100, 16);
-    Text(IDC_DOWNLOAD_PERCENT, W - 88, Y(478), 80, 30, 18, VESK_TRANSPARENT, kLightText);
+    y += nPie + Gap(16);
+    Text(IDC_STATUS, 0, y, W, 32, 20, VESK_TRANSPARENT, kWhite);
+    y += 32 + Gap(12);
+    Bar(IDC_DOWNLOAD_BAR, 24, y + 8, W - 24 - 100, 16);
+    Text(IDC_DOWNLOAD_PERCENT, W - 88, y, 80, 30, 18, VESK_TRANSPARENT, kLightText);
+    y += 30 + Gap(24);
 
     // Command rows: picture on the left, text button on the right.
     const int nRowHeight = Target(52);
-    const int nStep = std::max(nRowHeight + 12, static_cast<int>(72 * f));
-    int y = Y(534);
-    auto Row = [&](int idImage, int idButton, int cxButton) {
+    const int nStep = nRowHeight + std::max(8, Gap(20));
+    const int nButtonFont = W >= 300 ? 26 : 20;
+    const int cxButton = W - 84 - 24;
+    auto Row = [&](int idImage, int idButton, int cx) {
         Image(idImage, 24, y + (nRowHeight - 48) / 2, 48, 48);
-        Text(idButton, 84, y, cxButton, nRowHeight, 26, kButtonBack, kButtonText);
+        Text(idButton, 84, y, cx, nRowHeight, nButtonFont, kButtonBack, kButtonText);
     };
     const bool bMarks = GetConfig().IsExtendFeature();
-    const int cxButton = W - 84 - 24;
     if (bMarks) {
         Row(IDC_MARK_IMAGE, IDC_MARK, cxButton);
         y += nStep;
@@ -172,23 +180,24 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     y += nStep;
     Row(IDC_SCENE_IMAGE, IDC_SCENE, cxButton);
     y += nStep;
-    const int cxStop = 96;
+    const int cxStop = std::min(96, cxButton / 3);
     Row(IDC_UPLOAD_IMAGE, IDC_UPLOAD, cxButton - cxStop - 8);
-    Text(IDC_UPLOAD_STOP, W - 24 - cxStop, y, cxStop, nRowHeight, 26, kStopButtonBack, kButtonText);
-    y += nRowHeight;
-    Bar(IDC_UPLOAD_BAR, 84, y + 16, cxButton - 76, 12);
-    Text(IDC_UPLOAD_PERCENT, W - 24 - 68, y + 6, 68, 30, 18, VESK_TRANSPARENT, kLightText);
+    Text(IDC_UPLOAD_STOP, W - 24 - cxStop, y, cxStop, nRowHeight, nButtonFont, kStopButtonBack, kButtonText);
+    y += nRowHeight + 4;
+    Bar(IDC_UPLOAD_BAR, 84, y + 9, cxButton - 76, 12);
+    Text(IDC_UPLOAD_PERCENT, W - 24 - 68, y, 68, 30, 18, VESK_TRANSPARENT, kLightText);
     if (!bMarks) {
         // Present for whoever looks them up, never shown.
         Image(IDC_MARK_IMAGE, 0, 0, 0, 0);
-        Text(IDC_MARK, 0, 0, 0, 0, 22, kButtonBack, kButtonText);
+        Text(IDC_MARK, 0, 0, 0, 0, nButtonFont, kButtonBack, kButtonText);
     }
 
     // Device and disk state at the bottom.
-    Image(IDC_NET_IMAGE, 24, H - 150, 40, 40);
-    Text(IDC_NET_STATE, 72, H - 144, W - 84, 30, 18, VESK_TRANSPARENT, kLightText);
-    Image(IDC_DISK_IMAGE, 24, H - 90, 40, 40);
-    Text(IDC_DISK_USAGE, 72, H - 84, W - 84, 30, 18, VESK_TRANSPARENT, kLightText);
+    const int nLine = 40 + Gap(20);
+    Image(IDC_NET_IMAGE, 24, H - 2 * nLine, 40, 40);
+    Text(IDC_NET_STATE, 72, H - 2 * nLine + 6, W - 84, 30, 18, VESK_TRANSPARENT, kLightText);
+    Image(IDC_DISK_IMAGE, 24, H - nLine, 40, 40);
+    Text(IDC_DISK_USAGE, 72, H - nLine + 6, W - 84, 30, 18, VESK_TRANSPARENT, kLightText);
     return TRUE;
 }
 
