@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -251,6 +252,12 @@ SilentServer::SilentServer()
 SilentServer::~SilentServer()
 {
     Close();
+}
+
+bool SilentServer::WaitForClient(int nTimeoutMs)
+{
+    pollfd tPoll{m_fd, POLLIN, 0};
+    return m_fd >= 0 && poll(&tPoll, 1, nTimeoutMs) == 1;
 }
 
 void SilentServer::Close()

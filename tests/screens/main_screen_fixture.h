@@ -82,6 +82,8 @@ public:
     SilentServer();
     ~SilentServer();
     int Port() const { return m_nPort; }
+    // true once a client waits in the backlog (within nTimeoutMs).
+    bool WaitForClient(int nTimeoutMs);
     // Closes the socket: pending connections are reset.
     void Close();
 

@@ -245,7 +245,8 @@ TEST_F(MainScreenCommands, CloseLeavesEditModeStoresThePanAndSaves)
         // A closed project is opened afresh.
         std::weak_ptr<CProject> pClosed = m_dlg.GetSharedProject();
         ASSERT_EQ(Load(strGuid, 0), TRUE);
-        EXPECT_TRUE(pClosed.expired());
+        // Freed once the worker has seen the switch.
+        EXPECT_TRUE(WaitUntil([&] { return pClosed.expired(); }));
         EXPECT_FALSE(Project().IsClosed());
         int x = 0, y = 0;
         Plan().GetItemCoordinateOffset(x, y);

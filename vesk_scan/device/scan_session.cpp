@@ -32,10 +32,15 @@ void CScanSession::SetProject(std::shared_ptr<CProject> pProject)
 {
     std::shared_ptr<CProject> pOld;
     {
+        // The worker runs what was asked before this for the old project.
+        std::lock_guard<std::mutex> switchLock(m_switchMutex);
         CProjectLockGuard lock(ProjectLock());
+        if (pProject == m_pProject)
+            return;
         pOld = std::move(m_pProject);
-        m_pProject = std::move(pProject);
-        m_nScanNode = -1;
+        m_pProject = pProject;
+        m_switches.push_back(std::move(pProject));
+        m_workerQueue.PostThreadMessage(VESKMSG_PROJECT_SWITCHED);
     }
     // The old project may be destroyed here, outside the lock its
     // destructor's save takes.
@@ -119,6 +124,7 @@ void CScanSession::StartProject()
         // From here on the scan belongs to this node, not to the selection.
         const int32_t nNode = pProject->GetCurrentNodeId();
         m_nScanNode = nNode;
+        m_pScanProject = pProject.get();
         pProject->SetNodeStatus(nNode, NODE_STATUS_ON_SCANNING);
         pProject->SetActivity(PROJECT_ACTIVITY_SCANNING);
         m_scanQueue.PostThreadMessage(VESKMSG_ASYNCSTART_SCAN);
@@ -167,7 +173,7 @@ void CScanSession::ScanStopConfirm(int nWaitMs)
 
 int32_t CScanSession::ScanNodeOf(const CProject &project) const
 {
-    return m_nScanNode >= 0 ? m_nScanNode.load() : project.GetCurrentNodeId();
+    return m_nScanNode >= 0 && m_pScanProject == &project ? m_nScanNode.load() : project.GetCurrentNodeId();
 }
 
 void CScanSession::OnTimer(UINT_PTR nId)

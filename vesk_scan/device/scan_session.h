@@ -11,11 +11,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CInfoPanelText;
 class CProject;
@@ -23,6 +26,8 @@ class CProject;
 // wParam of MSG_BUILD_LAYOUT_FILE: lParam names the node (a verified scan);
 // otherwise the build is for the current node (the operator's request).
 constexpr WPARAM LAYOUT_BUILD_OF_NODE = 1;
+// Worker queue: the requests after this one belong to the next open project.
+constexpr UINT VESKMSG_PROJECT_SWITCHED = 0x40A;
 
 class CScanSession
 {
@@ -94,12 +99,16 @@ private:
     void SendToMainIfOpen(const CProject &project, UINT nMsg, WPARAM wParam, LPARAM lParam);
     // Worker thread.
     void HandleWorkerMessage(const ThreadMsg &msg);
-    void OnDownloadMetadata();
-    void OnVerifyData();
+    void RunWorkerJob(const ThreadMsg &msg, const std::shared_ptr<CProject> &pProject);
+    // A request a job makes for itself: queued while its project is open,
+    // else run right after it for the same project.
+    void PostFollowUp(const CProject &project, UINT nMsg, WPARAM wParam = 0, LPARAM lParam = 0);
+    void OnDownloadMetadata(CProject &project);
+    void OnVerifyData(CProject &project);
     void RequestRedownload(CProject &project, int32_t nNode, const std::vector<DownloadRequest> &vRequests,
                            const std::vector<std::string> &vNames, const std::string &strText);
     void FinishVerification(CProject &project, int32_t nNode, bool bDone);
-    void OnBuildLayout(const ThreadMsg &msg);
+    void OnBuildLayout(CProject &project, const ThreadMsg &msg);
     bool WorkerStopped() const { return IsQuitting() || m_bStop; }
     static bool WaitFor(std::future<void> &done, int nWaitMs);
 
@@ -120,7 +129,13 @@ private:
     std::atomic<bool> m_bRuntimeDownload{true};
     std::atomic<uint32_t> m_nErrorMask{0};
     std::atomic<int> m_nDownloadRetry{0};
-    std::atomic<int32_t> m_nScanNode{-1}; // the node of the running or last scan
+    std::atomic<int32_t> m_nScanNode{-1};                  // the node of the running or last scan
+    std::atomic<const CProject *> m_pScanProject{nullptr}; // the project of that scan
+    // The worker's view of which project its requests belong to.
+    std::mutex m_switchMutex;
+    std::deque<std::shared_ptr<CProject>> m_switches; // one per marker queued
+    std::shared_ptr<CProject> m_pJobProject;          // under m_switchMutex
+    std::vector<ThreadMsg> m_vFollowUps;              // worker thread only
     std::atomic<bool> m_bScanBusy{false};
 
     std::thread m_scanThread, m_workerThread;
