@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 ConsoleFolder::ConsoleFolder(const std::string &strConfigJs, bool bExtendFeature)
 {
@@ -114,4 +116,10 @@ void WriteProjectFolder(const std::string &strRoot, const std::string &strGuid, 
                   "{\"guid\":\"" + strGuid + "\",\"name\":\"" + strName + "\",\"ctime\":\"" + strCtime +
                       "\",\"upload_status\":" + std::to_string(nUploadStatus) + ",\"scene_count\":" +
                       std::to_string(nScenes) + ",\"scene_list\":[" + strScenes + "],\"node_list\":[]}\n");
+}
+
+void EnterRuntimeDir()
+{
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::read_symlink("/proc/self/exe", ec).parent_path(), ec);
 }

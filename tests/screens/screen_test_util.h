@@ -46,3 +46,6 @@ void TapGridCell(const CVeskDialog &dlg, int id, int k);
 // only (and nScenes scenes).
 void WriteProjectFolder(const std::string &strRoot, const std::string &strGuid, const std::string &strName,
                         const std::string &strCtime, int nUploadStatus = 0, int nScenes = 1);
+// Makes the test program's folder (the runtime folder with ico/) the current
+// directory, as the console does at start.
+void EnterRuntimeDir();

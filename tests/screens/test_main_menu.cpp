@@ -36,8 +36,7 @@ protected:
     MainMenuTest() : m_folder("{\"devaccessaddr\":\"198.51.100.7\"}") {}
     void SetUp() override
     {
-        if (const char *pszRuntime = std::getenv("VESK_RUNTIME_DIR"))
-            ASSERT_EQ(chdir(pszRuntime), 0);
+        EnterRuntimeDir();
         AllocPanelTable();
         m_main.CreateWnd(nullptr, CRect(384, 0, 1920, 1080), 0, WS_POPUP);
         m_mngr.CreateWnd(nullptr, CRect(0, 0, 1920, 1080), 0, WS_POPUP);

@@ -20,8 +20,7 @@ class MainMenuDevice : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char *pszRuntime = std::getenv("VESK_RUNTIME_DIR"))
-            ASSERT_EQ(chdir(pszRuntime), 0);
+        EnterRuntimeDir();
         ASSERT_TRUE(m_device.Start(m_folder.Dir().Sub("device"), {"--reboot-seconds", "3"})) << m_device.Log();
         AllocPanelTable();
         m_mngr.CreateWnd(nullptr, CRect(0, 0, 1920, 1080), 0, WS_POPUP);

@@ -97,8 +97,7 @@ class ProjectMngrTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char *pszRuntime = std::getenv("VESK_RUNTIME_DIR"))
-            ASSERT_EQ(chdir(pszRuntime), 0);
+        EnterRuntimeDir();
         AllocPanelTable();
         m_main.CreateWnd(nullptr, CRect(384, 0, 1920, 1080), 0, WS_POPUP);
         m_menu.CreateWnd(nullptr, CRect(-384, 0, 0, 1080), 0, WS_POPUP);

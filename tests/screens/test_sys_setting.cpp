@@ -32,8 +32,7 @@ class SysSettingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (const char *pszRuntime = std::getenv("VESK_RUNTIME_DIR"))
-            ASSERT_EQ(chdir(pszRuntime), 0);
+        EnterRuntimeDir();
         AllocPanelTable();
         m_mngr.CreateWnd(nullptr, CRect(0, 0, 1920, 1080), 0, WS_POPUP);
         SetPanel(PANEL_PROJECT_MNGR, &m_mngr);
