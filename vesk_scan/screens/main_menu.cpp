@@ -17,10 +17,12 @@ namespace
 {
 
 constexpr COLORREF kBlack = 0x000000;
-constexpr COLORREF kButtonText = 0x1E1E1E;
-constexpr COLORREF kButtonBack = 0xDCDCDC;
-constexpr COLORREF kBackText = 0x3C0000;
-constexpr COLORREF kBackBack = 0xFFC488;
+// Text buttons are drawn in 0x1E1E1E, the back button in 0x3C0000, both
+// with light text (and the light menu pictures) on them.
+constexpr COLORREF kButtonBack = 0x1E1E1E;
+constexpr COLORREF kButtonText = 0xF0F0F0;
+constexpr COLORREF kBackBack = 0x3C0000;
+constexpr COLORREF kBackText = 0xFFFFFF;
 constexpr int kFont = -20;
 constexpr int kRow = 64;
 constexpr const char *kProgramVersion = "2.9.2";

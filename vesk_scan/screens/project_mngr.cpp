@@ -224,8 +224,11 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
         std::string strPicture = strColor;
         if (tSummary.bYFlag) {
             strPicture = PreviewPath(strRoot, strGuid);
-            if (!FileExists(strPicture))
+            if (!FileExists(strPicture) && FileExists(strColor)) {
+                std::error_code ec;
+                std::filesystem::create_directories(std::filesystem::path(strPicture).parent_path(), ec);
                 RestoreImageCopy(strColor, strPicture);
+            }
         }
         CopyFixedText(item.szImage, strPicture);
         if (tSummary.nUploadStatus == 2)

@@ -108,8 +108,14 @@ BOOL CSysSetting::OnPreInitCtrls(CVeskCtrlArray &table)
                                      {IDC_TIMEOUT_ALARM_LABEL, IDC_TIMEOUT_ALARM},
                                      {IDC_LAYOUT_DISP_LABEL, IDC_LAYOUT_DISP}}) {
         table.push_back(Label(idLabel, 8, y, kLabelWidth));
-        table.push_back(
-            {.nKind = CTRLKIND_SWITCH, .nID = idSwitch, .x = xEdit, .y = y, .cx = kRow, .cy = kRow, .crBack = kBack});
+        // The switch pictures are light: they sit on a dark square.
+        table.push_back({.nKind = CTRLKIND_SWITCH,
+                         .nID = idSwitch,
+                         .x = xEdit,
+                         .y = y,
+                         .cx = kRow,
+                         .cy = kRow,
+                         .crBack = kButtonBack});
         y += kRow + kRowGap;
     }
     table.push_back(Button(IDC_SAVE, 16, yButtons, W / 2 - 24, kRow));
