@@ -239,6 +239,7 @@ void CVeskOperatorDlg::CreatePanels(int W, int H)
     m_pInfoPanel->SetBackColor(0);
     m_pInfoPanel->PreSetSize(W / 3, H / 3, W / 3, H / 2);
     m_pInfoPanel->Create(this);
+    m_pInfoPanel->ShowWindow(SW_HIDE); // until the log button or message 0x42C
 }
 
 CVeskOperatorDlg::Thread CVeskOperatorDlg::StartThread(ThreadProc proc)
