@@ -41,7 +41,7 @@ namespace
 
 const char *const kConfigJs = "{\"devaccessaddr\":\"192.168.0.118\",\"devcport\":\"4999\",\"devdport\":\"22\","
                               "\"runtime_download\":\"enabled\",\"enable_layout_disp\":\"disabled\"}";
-const std::vector<std::string> kDeviceArgs = {"--scan-seconds", "3",      "--image-size", "64x48",
+const std::vector<std::string> kDeviceArgs = {"--scan-seconds", "2",      "--image-size", "64x48",
                                               "--depth-size",   "160x120"};
 // The file whose download the device cuts half-way in step 5.
 const char *const kDroppedFile = "h0_v0_color.jpg";
@@ -93,6 +93,56 @@ void Click(CWnd *pCtrl)
     CRect rc;
     pCtrl->GetClientRect(&rc);
     ClickWindow(*pCtrl, CPoint(rc.Width() / 2, rc.Height() / 2));
+}
+
+// The summary the device wrote for the node (its file under the SFTP root).
+std::string DeviceSummary(const std::string &strHome, const std::string &strGuid, int32_t nNode)
+{
+    const std::string strName = NodeFolderName(nNode) + ".js";
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(strHome, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string strPath = it->path().string();
+        if (it->path().filename() == strName && strPath.find(strGuid) != std::string::npos)
+            return strPath;
+    }
+    return strHome + "/(no " + strName + ")";
+}
+
+void ExpectSameNodes(const std::vector<NodeInfo> &a, const std::vector<NodeInfo> &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE("node " + std::to_string(b[i].node_id));
+        EXPECT_EQ(a[i].node_id, b[i].node_id);
+        EXPECT_EQ(a[i].scene_id, b[i].scene_id);
+        EXPECT_EQ(a[i].status, b[i].status);
+        EXPECT_EQ(a[i].type, b[i].type);
+        EXPECT_EQ(a[i].pnode_id, b[i].pnode_id);
+        EXPECT_EQ(a[i].x, b[i].x);
+        EXPECT_EQ(a[i].y, b[i].y);
+    }
+}
+
+void ExpectSameMarks(const std::vector<MarkInfo> &a, const std::vector<MarkInfo> &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].mark_id, b[i].mark_id);
+        EXPECT_EQ(a[i].scene_id, b[i].scene_id);
+        EXPECT_EQ(a[i].type, b[i].type);
+        EXPECT_EQ(std::make_pair(a[i].x, a[i].y), std::make_pair(b[i].x, b[i].y));
+        EXPECT_EQ(std::make_pair(a[i].x2, a[i].y2), std::make_pair(b[i].x2, b[i].y2));
+    }
+}
+
+void ExpectSameScenes(const std::vector<SceneInfo> &a, const std::vector<SceneInfo> &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_STREQ(a[i].name, b[i].name);
+        EXPECT_EQ(a[i].floor_id, b[i].floor_id);
+    }
 }
 
 class OperatorDay : public MainScreenTest
@@ -233,15 +283,133 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
                     return;
             }
             SavePicture("02-scene1-scanned.png");
+
+            // 3. Window, door and mirror marks from the pre-edit menu.
+            Click(CtrlMenu().GetCtrl(CProjectCtrlMenu::IDC_MARK));
+            ASSERT_TRUE(WaitUntil([&] { return PreEditMenu().IsWindowVisible() != FALSE; }, 3000));
+            EXPECT_FALSE(CtrlMenu().IsWindowVisible());
+            for (int id : {CPreEditMenu::IDC_WINDOW, CPreEditMenu::IDC_DOOR, CPreEditMenu::IDC_MIRROR})
+                Click(PreEditMenu().GetCtrl(id));
+            EXPECT_EQ(Plan().GetMarkCount(), 3);
+            SavePicture("03-marks.png");
+            Click(PreEditMenu().GetCtrl(CPreEditMenu::IDC_BACK));
+            ASSERT_TRUE(WaitUntil([&] { return CtrlMenu().IsWindowVisible() != FALSE; }, 3000));
+            std::vector<int32_t> vMarkTypes;
+            for (const MarkInfo &tMark : Project().GetMarkList())
+                if (tMark.scene_id == 0)
+                    vMarkTypes.push_back(tMark.type);
+            EXPECT_EQ(vMarkTypes, (std::vector<int32_t>{2, 1, 3})); // window, door, mirror
+
+            // 4. Scene 2 on floor 2 from the scene menu, switched to, two nodes.
+            std::vector<std::string> vSceneMenu;
+            AnswerNextMenu(vSceneMenu, 1);
+            InNextDialog([&](CDialog &dlg) {
+                auto &prop = dynamic_cast<CVeskDialog &>(dlg);
+                TypeByInputMethod(prop, 7, "2"); // the floor, shown from 1
+                ::TapCtrl(prop, 105);
+            });
+            Click(CtrlMenu().GetCtrl(CProjectCtrlMenu::IDC_SCENE));
+            ASSERT_TRUE(WaitUntil([&] { return Project().GetSceneList().size() == 2; }, 5000));
+            EXPECT_EQ(vSceneMenu, (std::vector<std::string>{"新建场景", "场景1 <"}));
+            SceneInfo tScene;
+            ASSERT_TRUE(Project().GetScene(1, tScene));
+            EXPECT_EQ(tScene.floor_id, 1);
+            AnswerNextMenu(vSceneMenu, 3);
+            Click(CtrlMenu().GetCtrl(CProjectCtrlMenu::IDC_SCENE));
+            ASSERT_TRUE(WaitUntil([&] { return Project().GetCurrentSceneId() == 1; }, 5000));
+            EXPECT_EQ(vSceneMenu.size(), 3u);
+            EXPECT_EQ(Plan().GetMarkCount(), 0);
+            for (int i = 0; i < 2; ++i) {
+                NodeInfo tNode;
+                if (i > 0 || !Project().GetNode(Project().GetCurrentNodeId(), tNode) || tNode.scene_id != 1)
+                    vScene2.push_back(NewNode());
+                else
+                    vScene2.push_back(tNode.node_id);
+                ASSERT_TRUE(Project().GetNode(vScene2.back(), tNode));
+                EXPECT_EQ(tNode.scene_id, 1);
+                ScanNode(vScene2.back());
+                if (HasFatalFailure())
+                    return;
+            }
+            EXPECT_EQ(Plan().GetItemCount(), 2);
+            SavePicture("04-scene2.png");
+
+            // 5. The device cuts the SFTP connection half-way through a file of
+            // the next node's download; the node still ends done.
+            ASSERT_TRUE(m_device.Stop());
+            std::vector<std::string> vArgs = kDeviceArgs;
+            vArgs.insert(vArgs.end(), {"--fault", std::string("sftp-drop:") + kDroppedFile});
+            ASSERT_TRUE(m_device.Start(DeviceRoot(), vArgs)) << m_device.Log();
+            nFaultNode = NewNode();
+            ScanNode(nFaultNode);
+            if (HasFatalFailure())
+                return;
+            EXPECT_NE(m_device.Log().find("(fault sftp-drop)"), std::string::npos) << m_device.Log();
+            SavePicture("05-fault-recovered.png");
+
+            // 6. Upload (rsync to the sshd and "oss" to the object store) comes
+            // with the upload screens; it is added here once they are merged.
+
+            // 7. Back to the project list, the project opened again from its
+            // cell: everything as it was.
+            const std::vector<NodeInfo> vNodesBefore = Project().GetNodeList();
+            const std::vector<MarkInfo> vMarksBefore = Project().GetMarkList();
+            const std::vector<SceneInfo> vScenesBefore = Project().GetSceneList();
+            Click(CtrlMenu().GetCtrl(CProjectCtrlMenu::IDC_BACK));
+            ASSERT_TRUE(WaitUntil([&] { return Manager().IsWindowVisible() != FALSE; }, 5000));
+            EXPECT_FALSE(CtrlMenu().IsWindowVisible());
+            EXPECT_EQ(Manager().GetSortedList(), std::vector<std::string>{strGuid});
+            TapGridCell(Manager(), CProjectMngr::IDC_GRID, 1);
+            ASSERT_TRUE(WaitUntil([&] { return CtrlMenu().IsWindowVisible() != FALSE; }, 5000));
+            ASSERT_NE(m_dlg.GetProject(), nullptr);
+            EXPECT_EQ(Project().GetGuid(), strGuid);
+            ExpectSameNodes(Project().GetNodeList(), vNodesBefore);
+            ExpectSameMarks(Project().GetMarkList(), vMarksBefore);
+            ExpectSameScenes(Project().GetSceneList(), vScenesBefore);
+            EXPECT_EQ(Plan().GetItemCount(), Project().CountNodesInScene(Project().GetCurrentSceneId()));
+            SavePicture("07-reopened.png");
+
+            // Quit through the main menu, from the project list.
+            Click(CtrlMenu().GetCtrl(CProjectCtrlMenu::IDC_BACK));
+            ASSERT_TRUE(WaitUntil([&] { return Manager().IsWindowVisible() != FALSE; }, 5000));
+            ::TapCtrl(Manager(), CProjectMngr::IDC_HOME);
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    CRect rc;
+                    MainMenu().GetWindowRect(&rc);
+                    return rc.left >= 0;
+                },
+                5000));
+            bQuitTapped = true;
+            ::TapCtrl(MainMenu(), CMainMenu::IDC_QUIT);
+            bMainHiddenAtQuit = !m_dlg.IsWindowVisible();
         }();
         CancelPendingAnswers();
         if (!bQuitTapped)
             m_dlg.SendMessage(VESKMSG_QUIT);
     });
     m_dlg.DoModal();
-    (void)bQuitTapped;
-    (void)bMainHiddenAtQuit;
-    (void)vScene2;
-    (void)nFaultNode;
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(bQuitTapped);
+    EXPECT_TRUE(bMainHiddenAtQuit);
+
+    // After the day: the project file loads and every node's files are the
+    // ones the device's summary lists.
+    CProject project(ProjectRoot());
+    ASSERT_TRUE(project.Open(strGuid));
+    std::vector<int32_t> vAll = vScene1;
+    vAll.insert(vAll.end(), vScene2.begin(), vScene2.end());
+    vAll.push_back(nFaultNode);
+    EXPECT_EQ(project.GetNodeList().size(), vAll.size());
+    for (int32_t nNode : vAll) {
+        SCOPED_TRACE("node " + std::to_string(nNode));
+        EXPECT_EQ(project.GetNodeStatus(nNode), NODE_STATUS_DONE);
+        std::vector<DownloadRequest> vRequests;
+        std::vector<std::string> vNames;
+        std::string strText;
+        EXPECT_TRUE(VerifyNodeContent(project, nNode, vRequests, vNames, strText)) << strText << vNames.size();
+        const std::string strLocal = ReadFile(NodeSummaryFile(ProjectRoot(), strGuid, nNode));
+        EXPECT_FALSE(strLocal.empty());
+        EXPECT_EQ(strLocal, ReadFile(DeviceSummary(m_device.Home(), strGuid, nNode)));
+    }
 }
