@@ -2,6 +2,7 @@
 // on the real screen with real taps and clicks; message boxes are answered
 // through the library's "next answer" hook.
 #include "app/config.h"
+#include "app/operator_app_panels.h"
 #include "controls/message_box_answer.h"
 #include "controls/vesk_multi_image.h"
 #include "device/similarity_check.h"
@@ -11,9 +12,11 @@
 #include "project/project.h"
 #include "screens/info_panel.h"
 #include "screens/main_screen_scan.h"
+#include "screens/project_mngr.h"
 #include "screens/project_node_prop.h"
 #include "screens/project_prop.h"
 #include "screens/scene_prop.h"
+#include "screens/sys_setting.h"
 #include "window_test_util.h"
 
 #include <QImage>
@@ -284,6 +287,30 @@ TEST_F(MainScreenCommands, ProjectPropertiesAreShownReadOnlyAndTheLogButtonShows
     EXPECT_EQ(strName, "My house");
     // 1920 x 1080: (320, 135), 480 x 420.
     EXPECT_EQ(rc, CRect(320, 135, 800, 555));
+}
+
+TEST_F(MainScreenCommands, SettingsAreReadOnlyUnlessTheSettingsFlagIsSet)
+{
+    std::vector<bool> vSettings, vSaveEnabled;
+    CRect rc;
+    Run([&] {
+        for (const char *pszConfig : {"{}", "{\"enable_setting\":\"enabled\"}"}) {
+            ASSERT_TRUE(WriteTextFile(StartDir() + "/config.js", pszConfig));
+            GetConfig().Reload();
+            InNextDialog([&](CDialog &dlg) {
+                auto *pSettings = dynamic_cast<CSysSetting *>(&dlg);
+                vSettings.push_back(pSettings != nullptr);
+                dlg.GetWindowRect(&rc);
+                CWnd *pSave = pSettings ? pSettings->GetChild(pSettings->CtrlId2Idx(CSysSetting::IDC_SAVE)) : nullptr;
+                vSaveEnabled.push_back(pSave != nullptr && pSave->IsWindowEnabled());
+                dlg.EndDialog(IDCANCEL);
+            });
+            m_dlg.SendMessage(VESKMSG_SYSTEM_SETTING);
+        }
+    });
+    EXPECT_EQ(vSettings, (std::vector<bool>{true, true}));
+    EXPECT_EQ(vSaveEnabled, (std::vector<bool>{false, true}));
+    EXPECT_EQ(rc, CRect(320, 135, 800, 615)); // 480 x max(1080 / 3, 480)
 }
 
 TEST_F(MainScreenCommands, NewProjectComesFromThePropertiesDialogWithNodeOne)
@@ -680,6 +707,9 @@ TEST_F(MainScreenPlan, AddAndEditSceneThroughTheSceneDialog)
         Project().GetScene(1, tScene);
         EXPECT_STREQ(tScene.name, "场景2");
         EXPECT_EQ(CtrlText(m_dlg, IDC_MAIN_SCENE_TEXT), "1 scans,1/2 scenes");
+        auto *pMngr = dynamic_cast<CProjectMngr *>(GetPanel(PANEL_PROJECT_MNGR));
+        ASSERT_NE(pMngr, nullptr);
+        EXPECT_TRUE(pMngr->GetRefreshFlag()); // its cell of this project is out of date
 
         // A tap on the scene name edits the current scene.
         InNextDialog([&](CDialog &dlg) {
@@ -692,6 +722,9 @@ TEST_F(MainScreenPlan, AddAndEditSceneThroughTheSceneDialog)
         EXPECT_EQ(CtrlText(m_dlg, IDC_MAIN_SCENE_NAME), "大客厅");
         Project().GetScene(0, tScene);
         EXPECT_STREQ(tScene.name, "大客厅");
+        // Closing the project refreshes the project manager's cell.
+        EXPECT_EQ(m_dlg.SendMessage(VESKMSG_CLOSE_PROJECT), TRUE);
+        EXPECT_FALSE(pMngr->GetRefreshFlag());
     });
     EXPECT_EQ(strProjectName, "别墅");
     EXPECT_EQ(strSceneName, "场景2");

@@ -15,12 +15,10 @@
 #include "screens/info_panel.h"
 #include "screens/main_screen_layout.h"
 #include "screens/main_screen_scan.h"
+#include "screens/project_mngr.h"
 #include "screens/project_prop.h"
-#include "screens/vesk_operator_dlg.h"
-#if __has_include("screens/sys_setting.h")
 #include "screens/sys_setting.h"
-#define VESK_HAVE_SYS_SETTING 1
-#endif
+#include "screens/vesk_operator_dlg.h"
 
 #include <algorithm>
 #include <chrono>
@@ -329,8 +327,12 @@ BOOL CVeskOperatorDlg::OnMsgCloseProject()
         break;
     }
     LeaveEditMode();
-    // The project manager's entry of this project is refreshed by the
-    // project manager itself when it is shown again.
+    // A scene added meanwhile: the project manager's cell of this project
+    // shows its live header.
+    if (auto *pMngr = dynamic_cast<CProjectMngr *>(GetPanel(PANEL_PROJECT_MNGR)); pMngr && pMngr->GetRefreshFlag()) {
+        pMngr->FillPage(pMngr->GetCurPage(), m_pProject.get());
+        pMngr->SetRefreshFlag(FALSE);
+    }
     StoreSceneOffset();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     m_pScan->Session().ScanStopConfirm(200);
@@ -453,12 +455,10 @@ void CVeskOperatorDlg::OnMsgNodeEvent(WPARAM wParam, LPARAM lParam)
 
 void CVeskOperatorDlg::OnMsgSystemSetting()
 {
-#ifdef VESK_HAVE_SYS_SETTING
     CSysSetting dlg(GetConfig().IsSettingEnabled() ? FALSE : TRUE);
     PlaceDialog(dlg, 3, 480);
     if (dlg.DoModal() == IDOK)
         GetConfig().Reload();
-#endif
 }
 
 void CVeskOperatorDlg::OnMsgProjectProp()

@@ -12,6 +12,7 @@
 #include "layout/layout.h"
 #include "processing/layout_view.h"
 #include "project/project.h"
+#include "screens/project_mngr.h"
 #include "screens/project_node_prop.h"
 #include "screens/scene_prop.h"
 #include "screens/vesk_operator_dlg.h"
@@ -427,7 +428,8 @@ BOOL CVeskOperatorDlg::OnMsgAddScene()
     tScene.floor_id = dlg.m_nFloor;
     m_pProject->AddScene(tScene);
     m_pProject->Save(false);
-    m_bProjectEntryStale = TRUE;
+    if (auto *pMngr = dynamic_cast<CProjectMngr *>(GetPanel(PANEL_PROJECT_MNGR)))
+        pMngr->SetRefreshFlag(TRUE);
     UpdateSceneText();
     return TRUE;
 }

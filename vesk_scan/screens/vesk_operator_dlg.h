@@ -193,8 +193,6 @@ private:
     std::shared_ptr<CProject> m_pProject;
     std::vector<std::string> m_vPreview; // the strip's pictures
     std::vector<int> m_vMenuActions;     // the node action menu's entries, by position
-    // A scene was added: the project manager's entry of the open project is out of date.
-    BOOL m_bProjectEntryStale = FALSE;
     std::unique_ptr<CMainScreenScan> m_pScan;
     // The layout side reaches this window through a host of its own.
     std::unique_ptr<CWindowSessionHost> m_pLayoutHost;
