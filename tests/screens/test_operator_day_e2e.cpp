@@ -27,7 +27,9 @@
 #include "window_test_util.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
@@ -197,6 +199,20 @@ protected:
         ASSERT_GE(nItem, 0);
         EXPECT_EQ(Plan().GetItemMask(nItem) & LAYOUT_MASK_ALERT, 0u) << "node " << nNode;
     }
+    // A press at a and a release at b on the plan (its window coordinates).
+    void DragOnPlan(CPoint a, CPoint b)
+    {
+        QWidget *w = Plan().GetWidget();
+        QPointF p(a.x, a.y), q(b.x, b.y);
+        QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &press);
+        QMouseEvent move(QEvent::MouseMove, q, w->mapToGlobal(q), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, q, w->mapToGlobal(q), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &release);
+    }
     // The new-node button: the next node from the current one.
     int32_t NewNode()
     {
@@ -288,17 +304,34 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
             Click(CtrlMenu().GetCtrl(CProjectCtrlMenu::IDC_MARK));
             ASSERT_TRUE(WaitUntil([&] { return PreEditMenu().IsWindowVisible() != FALSE; }, 3000));
             EXPECT_FALSE(CtrlMenu().IsWindowVisible());
-            for (int id : {CPreEditMenu::IDC_WINDOW, CPreEditMenu::IDC_DOOR, CPreEditMenu::IDC_MIRROR})
-                Click(PreEditMenu().GetCtrl(id));
+            // Each new mark lies at the plan's corner; its two ends are dragged
+            // to their places before the next one comes.
+            const struct {
+                int id;
+                CPoint a, b;
+            } marks[] = {{CPreEditMenu::IDC_WINDOW, {700, 300}, {820, 300}},
+                         {CPreEditMenu::IDC_DOOR, {940, 330}, {940, 440}},
+                         {CPreEditMenu::IDC_MIRROR, {700, 470}, {820, 470}}};
+            for (const auto &m : marks) {
+                Click(PreEditMenu().GetCtrl(m.id));
+                DragOnPlan(CPoint(40, 40), m.a);
+                DragOnPlan(CPoint(120, 40), m.b);
+            }
             EXPECT_EQ(Plan().GetMarkCount(), 3);
             SavePicture("03-marks.png");
             Click(PreEditMenu().GetCtrl(CPreEditMenu::IDC_BACK));
             ASSERT_TRUE(WaitUntil([&] { return CtrlMenu().IsWindowVisible() != FALSE; }, 3000));
-            std::vector<int32_t> vMarkTypes;
-            for (const MarkInfo &tMark : Project().GetMarkList())
-                if (tMark.scene_id == 0)
-                    vMarkTypes.push_back(tMark.type);
-            EXPECT_EQ(vMarkTypes, (std::vector<int32_t>{2, 1, 3})); // window, door, mirror
+            // Stored when the operator leaves the marks: window, door, mirror.
+            const std::vector<MarkInfo> vMarks = Project().GetMarkList();
+            ASSERT_EQ(vMarks.size(), 3u);
+            const int32_t anTypes[] = {2, 1, 3};
+            for (size_t i = 0; i < 3; ++i) {
+                SCOPED_TRACE("mark " + std::to_string(i + 1));
+                EXPECT_EQ(vMarks[i].scene_id, 0);
+                EXPECT_EQ(vMarks[i].type, anTypes[i]);
+                EXPECT_EQ(CPoint(vMarks[i].x, vMarks[i].y), marks[i].a);
+                EXPECT_EQ(CPoint(vMarks[i].x2, vMarks[i].y2), marks[i].b);
+            }
 
             // 4. Scene 2 on floor 2 from the scene menu, switched to, two nodes.
             std::vector<std::string> vSceneMenu;
