@@ -15,6 +15,7 @@
 #include "window_test_util.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QWidget>
 #include <cstdio>
 #include <filesystem>
@@ -330,6 +331,34 @@ TEST_F(ProjectMngrTest, PageChangesParseOnlyChangedProjectFiles)
     m_mngr.FillPage(0, nullptr);
     EXPECT_EQ(m_mngr.GetSummaryCache().GetParseCount(), nAfterOpen + 1);
     EXPECT_EQ(Grid().GetItemCount(), 24);
+}
+
+TEST_F(ProjectMngrTest, UploadAndSceneBadgesFollowTheSummary)
+{
+    // Newest first: a complete upload with two scenes, an incomplete one, a plain one.
+    WriteProjectFolder(m_folder.ProjectRoot(), "done", "已上传", "2026-03-03 10:00:00", 2, 2);
+    WriteProjectFolder(m_folder.ProjectRoot(), "part", "上传中断", "2026-03-02 10:00:00", 1, 1);
+    WriteProjectFolder(m_folder.ProjectRoot(), "none", "未上传", "2026-03-01 10:00:00", 0, 1);
+    Open();
+    auto *pView = Grid().GetWidget()->findChild<QListWidget *>();
+    ASSERT_NE(pView, nullptr);
+    auto cell = [&](int k) { return pView->item(k)->icon().pixmap(240, 180).toImage(); };
+    const QImage plain = cell(3);
+    // Badge k is drawn 24 x 24 at (4 + 28 k, 4): upload, upload error, scenes.
+    auto badge = [&](const QImage &img, int k) {
+        for (int y = 4; y < 28; ++y)
+            for (int x = 4 + 28 * k; x < 28 + 28 * k; ++x)
+                if (img.pixel(x, y) != plain.pixel(x, y))
+                    return true;
+        return false;
+    };
+    const QImage done = cell(1), part = cell(2);
+    EXPECT_TRUE(badge(done, 0));
+    EXPECT_FALSE(badge(done, 1));
+    EXPECT_TRUE(badge(done, 2));
+    EXPECT_FALSE(badge(part, 0));
+    EXPECT_TRUE(badge(part, 1));
+    EXPECT_FALSE(badge(part, 2));
 }
 
 TEST(ProjectCtime, ReadByPositionAsLocalTime)
