@@ -7,6 +7,7 @@
 #include "controls/vesk_image.h"
 #include "device/session_messages.h"
 #include "lists/list_ctrl.h"
+#include "project/project.h"
 #include "project/project_summary_cache.h"
 #include "screen_test_util.h"
 #include "screens/dialog_kit.h"
@@ -359,6 +360,30 @@ TEST_F(ProjectMngrTest, UploadAndSceneBadgesFollowTheSummary)
     EXPECT_FALSE(badge(part, 0));
     EXPECT_TRUE(badge(part, 1));
     EXPECT_FALSE(badge(part, 2));
+}
+
+TEST_F(ProjectMngrTest, TheOpenProjectsCellShowsItsLiveHeader)
+{
+    MakeProjects(2);
+    CProject project(m_folder.ProjectRoot());
+    ASSERT_TRUE(project.CreateNew("新模型", "system", "描述", "", ""));
+    Open();
+    const std::string strGuid = project.GetGuid();
+    ASSERT_EQ(m_mngr.GetSortedList().front(), strGuid); // created now: newest
+    auto *pView = Grid().GetWidget()->findChild<QListWidget *>();
+    auto badged = [&] {
+        const QImage img = pView->item(1)->icon().pixmap(240, 180).toImage();
+        const QImage plain = pView->item(2)->icon().pixmap(240, 180).toImage();
+        return img.pixel(16, 16) != plain.pixel(16, 16);
+    };
+    EXPECT_FALSE(badged());
+    // Uploaded but not saved yet: only the open project's header knows.
+    project.SetUploadStatus(2);
+    m_mngr.FillPage(0, nullptr);
+    EXPECT_FALSE(badged());
+    m_mngr.FillPage(0, &project);
+    EXPECT_TRUE(badged());
+    EXPECT_EQ(CellGuid(1), strGuid);
 }
 
 TEST(ProjectCtime, ReadByPositionAsLocalTime)
