@@ -268,4 +268,36 @@ TEST_F(Controls, ButtonReportsItsClickToTheParent)
     EXPECT_TRUE(WaitUntil([&] { return !button->IsPressed(); }, 1000));
 }
 
+// The percent text stays readable: dark blue on a light centre, white on a
+// dark one (the gallery's and the pressed centre).
+TEST_F(Controls, PieBarTextReadableOnLightAndDarkCentres)
+{
+    auto pie = Make<CVeskPieBar>(21, 160, 160);
+    pie->SetBackColor(0);
+    pie->SetText("88%", FALSE);
+    auto TextPixels = [&](unsigned colour) {
+        QImage img = GrabWindow(*pie);
+        int n = 0;
+        for (int x = 30; x < 130; ++x)
+            for (int y = 68; y < 92; ++y)
+                n += PixelColor(img, x, y) == colour ? 1 : 0;
+        return n;
+    };
+    const struct {
+        COLORREF crCentre;
+        unsigned crText;
+    } cases[] = {
+        {0xFFC488, 0x500000u}, // light blue: the dark blue text
+        {0xFFFFFF, 0x500000u},
+        {0x202020, 0xFFFFFFu}, // dark grey: white
+        {0x141414, 0xFFFFFFu},
+    };
+    for (const auto &c : cases) {
+        pie->SetSelectedColor(c.crCentre, kRed, kGreen, 30.0f, 40.0f);
+        EXPECT_GT(TextPixels(c.crText), 10) << std::hex << c.crCentre;
+    }
+    pie->SetSelectedColor(0x202020, kRed, kGreen, 30.0f, 40.0f);
+    EXPECT_EQ(TextPixels(0x500000u), 0);
+}
+
 } // namespace

@@ -15,6 +15,12 @@ void CHeadlessSessionHost::SetAsker(Asker fnAsker)
     m_fnAsker = std::move(fnAsker);
 }
 
+void CHeadlessSessionHost::SetBoxObserver(std::function<void(const std::string &)> fnObserver)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_fnBoxObserver = std::move(fnObserver);
+}
+
 bool CHeadlessSessionHost::IsPumpThread()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -86,10 +92,14 @@ void CHeadlessSessionHost::KillMainTimer(UINT_PTR nId)
 int CHeadlessSessionHost::MessageBoxFromAnyThread(const std::string &strText, const char *pszCaption, UINT nType)
 {
     Asker fn;
+    std::function<void(const std::string &)> fnObserver;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         fn = m_fnAsker;
+        fnObserver = m_fnBoxObserver;
     }
+    if (fnObserver)
+        fnObserver(strText);
     return fn ? fn(strText, pszCaption, nType) : static_cast<int>(IDOK);
 }
 

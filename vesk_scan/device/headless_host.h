@@ -15,7 +15,8 @@
 #include <mutex>
 #include <thread>
 
-class CHeadlessSessionHost : public IScanSessionHost {
+class CHeadlessSessionHost : public IScanSessionHost
+{
 public:
     using Handler = std::function<LRESULT(UINT, WPARAM, LPARAM)>;
     using Asker = std::function<int(const std::string &, const char *, UINT)>;
@@ -24,6 +25,8 @@ public:
     void SetHandlers(Handler fnMain, Handler fnMenu);
     // Answers message boxes; without one every box answers IDOK.
     void SetAsker(Asker fnAsker);
+    // Sees the text of every box before the asker answers it.
+    void SetBoxObserver(std::function<void(const std::string &)> fnObserver);
     // Handles messages and timers on the calling thread until fnDone() holds
     // or nTimeoutMs pass; true when fnDone() held.
     bool Pump(const std::function<bool()> &fnDone, int nTimeoutMs);
@@ -58,6 +61,7 @@ private:
     std::map<UINT_PTR, std::pair<Clock::time_point, std::chrono::milliseconds>> m_timers;
     Handler m_fnMain, m_fnMenu;
     Asker m_fnAsker;
+    std::function<void(const std::string &)> m_fnBoxObserver;
     std::thread::id m_pumpThread;
     bool m_bClosed = false;
 };

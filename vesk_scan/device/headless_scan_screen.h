@@ -1,14 +1,16 @@
-// The scan session hosted without windows: what the main screen does with the
-// session's messages (node events, progress, device error box, preview
-// refresh with the similarity check, scan button, timers), for veskctl and the
-// tests. Message boxes go to the asker of its host.
+// The scan session hosted without windows, for veskctl and the tests: the
+// main screen's own handling of the session's messages (CScanSessionScreen)
+// over a headless host, recording what the screen would show. Message boxes
+// go to the asker of its host.
 #pragma once
 
 #include "device/headless_host.h"
 #include "device/info_panel_text.h"
 #include "device/scan_session.h"
+#include "device/scan_session_screen.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -16,17 +18,20 @@
 
 class CProject;
 
-class CHeadlessScanScreen {
+class CHeadlessScanScreen
+{
 public:
     CHeadlessScanScreen();
     // Stops the session's threads and closes the host.
     ~CHeadlessScanScreen();
 
     CHeadlessSessionHost &Host() { return m_host; }
-    CInfoPanelText &Info() { return m_info; }
-    CScanSession &Session() { return m_session; }
+    CInfoPanelText &Info() { return m_screen.InfoText(); }
+    CScanSession &Session() { return m_screen.Session(); }
 
-    // The open project (owned by the caller); starts the session's threads.
+    // The open project, shared with the session's threads; starts them.
+    void Open(std::shared_ptr<CProject> pProject);
+    // The same for a project the caller keeps alive until Shutdown.
     void Open(CProject *pProject);
     // Stops the threads and forgets the project.
     void Shutdown();
@@ -38,18 +43,15 @@ public:
 
     // What happened so far (any thread).
     std::vector<std::pair<int, int32_t>> NodeEvents() const;
-    std::vector<std::string> BoxTexts() const;
-    int SimilarPairIndex() const;
+    // These two first wait for the preview jobs queued so far.
+    std::vector<std::string> BoxTexts();
+    int SimilarPairIndex();
 
 private:
     LRESULT OnMainMessage(UINT nMsg, WPARAM wParam, LPARAM lParam);
-    LRESULT OnMenuMessage(UINT nMsg, WPARAM wParam, LPARAM lParam);
-    void ShowBox(const std::string &strText, const char *pszCaption);
-    void RunSimilarityCheck();
 
     CHeadlessSessionHost m_host;
-    CInfoPanelText m_info;
-    CScanSession m_session;
+    CScanSessionScreen m_screen;
     mutable std::mutex m_mutex;
     std::vector<std::pair<int, int32_t>> m_vEvents;
     std::vector<std::string> m_vBoxes;

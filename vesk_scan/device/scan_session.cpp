@@ -28,13 +28,25 @@ CScanSession::~CScanSession()
     StopThreads();
 }
 
-void CScanSession::SetProject(CProject *pProject)
+void CScanSession::SetProject(std::shared_ptr<CProject> pProject)
 {
-    CProjectLockGuard lock(ProjectLock());
-    m_pProject = pProject;
+    std::shared_ptr<CProject> pOld;
+    {
+        // The worker runs what was asked before this for the old project.
+        std::lock_guard<std::mutex> switchLock(m_switchMutex);
+        CProjectLockGuard lock(ProjectLock());
+        if (pProject == m_pProject)
+            return;
+        pOld = std::move(m_pProject);
+        m_pProject = pProject;
+        m_switches.push_back(std::move(pProject));
+        m_workerQueue.PostThreadMessage(VESKMSG_PROJECT_SWITCHED);
+    }
+    // The old project may be destroyed here, outside the lock its
+    // destructor's save takes.
 }
 
-CProject *CScanSession::GetProject() const
+std::shared_ptr<CProject> CScanSession::GetProject() const
 {
     CProjectLockGuard lock(ProjectLock());
     return m_pProject;
@@ -68,7 +80,7 @@ void CScanSession::StopThreads(int nWaitMs)
     // A thread still running is blocked on the device or on psftp: free it
     // rather than leave a thread behind that uses this object.
     if (!bScanEnded)
-        AbortDeviceLink(GetProject());
+        AbortDeviceLink(GetProject().get());
     if (!bWorkerEnded)
         m_exec.Terminate();
     if (m_scanThread.joinable())
@@ -79,7 +91,7 @@ void CScanSession::StopThreads(int nWaitMs)
 
 void CScanSession::OnMsgProjectCtrl()
 {
-    CProject *pProject = GetProject();
+    std::shared_ptr<CProject> pProject = GetProject();
     if (pProject == nullptr || pProject->GetCurrentNodeId() < 0) {
         m_host.MessageBoxFromAnyThread("尚未加载项目!", "警告", 0);
         return;
@@ -102,14 +114,17 @@ void CScanSession::OnMsgProjectCtrl()
 void CScanSession::StartProject()
 {
     DebugTraceFn("CVeskOperatorDlg::StartProject", " into");
-    CProject *pProject = GetProject();
+    std::shared_ptr<CProject> pProject = GetProject();
     if (pProject != nullptr) {
         m_info.Clear();
         m_bRuntimeDownload = GetConfig().IsRuntimeDownload();
         m_nErrorMask = 0;
         m_nDownloadRetry = 0;
         m_bStop = false;
+        // From here on the scan belongs to this node, not to the selection.
         const int32_t nNode = pProject->GetCurrentNodeId();
+        m_nScanNode = nNode;
+        m_pScanProject = pProject.get();
         pProject->SetNodeStatus(nNode, NODE_STATUS_ON_SCANNING);
         pProject->SetActivity(PROJECT_ACTIVITY_SCANNING);
         m_scanQueue.PostThreadMessage(VESKMSG_ASYNCSTART_SCAN);
@@ -123,8 +138,8 @@ void CScanSession::StopProject(bool bArmTimer)
 {
     DebugTraceFn("CVeskOperatorDlg::StopProject", " into");
     m_info.Append("Info:terminate scanning cause user stop operation\n");
-    if (CProject *pProject = GetProject())
-        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_STOP_ASKED, pProject->GetCurrentNodeId());
+    if (std::shared_ptr<CProject> pProject = GetProject())
+        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_STOP_ASKED, ScanNodeOf(*pProject));
     m_bStop = true;
     if (bArmTimer)
         m_host.SetMainTimer(TMEVT_SCANNINGSTOP_VERIFY, 2000);
@@ -133,10 +148,10 @@ void CScanSession::StopProject(bool bArmTimer)
 
 void CScanSession::ScanStopConfirm(int nWaitMs)
 {
-    CProject *pProject = GetProject();
+    std::shared_ptr<CProject> pProject = GetProject();
     if (pProject == nullptr)
         return;
-    const int32_t nNode = pProject->GetCurrentNodeId();
+    const int32_t nNode = ScanNodeOf(*pProject);
     const int32_t nStatus = pProject->GetNodeStatus(nNode);
     if (nStatus == NODE_STATUS_ON_SCANNING || nStatus == NODE_STATUS_ON_DOWNLOADING) {
         DebugTrace("ScanStopConfirm::on NODE_STATUS_ON_SCANNING\n");
@@ -148,12 +163,17 @@ void CScanSession::ScanStopConfirm(int nWaitMs)
         pProject->SetActivity(PROJECT_ACTIVITY_IDLE);
         return;
     }
-    AbortDeviceLink(pProject);
+    AbortDeviceLink(pProject.get());
     std::this_thread::sleep_for(std::chrono::milliseconds(nWaitMs));
     pProject->SetActivity(PROJECT_ACTIVITY_IDLE);
     pProject->SetNodeStatus(nNode, NODE_STATUS_FAILED);
     m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_STOPPED, nNode);
     WriteFinishedNodeLog(*pProject, nNode, false, 0);
+}
+
+int32_t CScanSession::ScanNodeOf(const CProject &project) const
+{
+    return m_nScanNode >= 0 && m_pScanProject == &project ? m_nScanNode.load() : project.GetCurrentNodeId();
 }
 
 void CScanSession::OnTimer(UINT_PTR nId)

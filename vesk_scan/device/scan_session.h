@@ -11,15 +11,26 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CInfoPanelText;
 class CProject;
 
-class CScanSession {
+// wParam of MSG_BUILD_LAYOUT_FILE: lParam names the node (a verified scan);
+// otherwise the build is for the current node (the operator's request).
+constexpr WPARAM LAYOUT_BUILD_OF_NODE = 1;
+// Worker queue: the requests after this one belong to the next open project.
+constexpr UINT VESKMSG_PROJECT_SWITCHED = 0x40A;
+
+class CScanSession
+{
 public:
     CScanSession(IScanSessionHost &host, CInfoPanelText &info);
     // With the thread queues of a host that runs the threads itself.
@@ -29,15 +40,17 @@ public:
     CScanSession(const CScanSession &) = delete;
     CScanSession &operator=(const CScanSession &) = delete;
 
-    // The main screen's open project, or nullptr; set under the project lock.
-    void SetProject(CProject *pProject);
-    CProject *GetProject() const;
+    // The main screen's open project, or null; set under the project lock.
+    // Each job of the threads holds its own reference for as long as it
+    // runs, so a project replaced meanwhile lives until its last job ends.
+    void SetProject(std::shared_ptr<CProject> pProject);
+    std::shared_ptr<CProject> GetProject() const;
 
     // Hooks of other parts: the device check before a start (passes when
     // unset), the layout build of a verified node (sends node event 8 or
     // 12), and the packing stage of an upload (0x404).
     void SetDeviceCheck(std::function<bool()> fnCheck) { m_fnDeviceCheck = std::move(fnCheck); }
-    void SetLayoutBuilder(std::function<void(int32_t)> fnBuild) { m_fnLayoutBuilder = std::move(fnBuild); }
+    void SetLayoutBuilder(std::function<void(CProject &, int32_t)> fnBuild) { m_fnLayoutBuilder = std::move(fnBuild); }
     void SetUploadPackHandler(std::function<void(WPARAM, LPARAM)> fn) { m_fnUploadPack = std::move(fn); }
 
     // The two loops; hosts that make their own threads call these on them.
@@ -67,8 +80,13 @@ public:
     bool IsQuitting() const { return m_bQuitting || (m_pQuitFlag != nullptr && *m_pQuitFlag); }
     // true while the scan thread works on a start (device calls, polling).
     bool IsScanThreadBusy() const { return m_bScanBusy; }
+    // The node of the running or last scan (-1 before the first): every step
+    // of a scan acts on it, whichever node the operator selects meanwhile.
+    int32_t GetScanNode() const { return m_nScanNode; }
 
 private:
+    // The node of the scan, or the current node when none was started.
+    int32_t ScanNodeOf(const CProject &project) const;
     // Scan thread.
     void OnAsyncStartScan();
     bool PollScan(CProject &project, int32_t nNode, int &nFailures);
@@ -77,26 +95,32 @@ private:
     void HandleProgress(CProject &project, int nCode, const std::string &strText);
     void FailScanningNode(CProject &project, int32_t nNode, uint32_t nElapsed);
     void WriteFinishedNodeLog(CProject &project, int32_t nNode, bool bSuccess, uint32_t nElapsed);
+    bool IsOpen(const CProject &project) const;
+    void SendToMainIfOpen(const CProject &project, UINT nMsg, WPARAM wParam, LPARAM lParam);
     // Worker thread.
     void HandleWorkerMessage(const ThreadMsg &msg);
-    void OnDownloadMetadata();
-    void OnVerifyData();
+    void RunWorkerJob(const ThreadMsg &msg, const std::shared_ptr<CProject> &pProject);
+    // A request a job makes for itself: queued while its project is open,
+    // else run right after it for the same project.
+    void PostFollowUp(const CProject &project, UINT nMsg, WPARAM wParam = 0, LPARAM lParam = 0);
+    void OnDownloadMetadata(CProject &project);
+    void OnVerifyData(CProject &project);
     void RequestRedownload(CProject &project, int32_t nNode, const std::vector<DownloadRequest> &vRequests,
                            const std::vector<std::string> &vNames, const std::string &strText);
     void FinishVerification(CProject &project, int32_t nNode, bool bDone);
-    void OnBuildLayout();
+    void OnBuildLayout(CProject &project, const ThreadMsg &msg);
     bool WorkerStopped() const { return IsQuitting() || m_bStop; }
     static bool WaitFor(std::future<void> &done, int nWaitMs);
 
     IScanSessionHost &m_host;
     CInfoPanelText &m_info;
-    CProject *m_pProject = nullptr; // under the project lock
+    std::shared_ptr<CProject> m_pProject; // under the project lock
     CThreadQueue m_ownScanQueue, m_ownWorkerQueue;
     CThreadQueue &m_scanQueue;
     CThreadQueue &m_workerQueue;
     CAsyncExec m_exec; // the worker's psftp runs
     std::function<bool()> m_fnDeviceCheck;
-    std::function<void(int32_t)> m_fnLayoutBuilder;
+    std::function<void(CProject &, int32_t)> m_fnLayoutBuilder;
     std::function<void(WPARAM, LPARAM)> m_fnUploadPack;
 
     std::atomic<bool> m_bQuitting{false};
@@ -105,7 +129,13 @@ private:
     std::atomic<bool> m_bRuntimeDownload{true};
     std::atomic<uint32_t> m_nErrorMask{0};
     std::atomic<int> m_nDownloadRetry{0};
-    std::atomic<int32_t> m_nScanNode{-1}; // the node of the running or last scan
+    std::atomic<int32_t> m_nScanNode{-1};                  // the node of the running or last scan
+    std::atomic<const CProject *> m_pScanProject{nullptr}; // the project of that scan
+    // The worker's view of which project its requests belong to.
+    std::mutex m_switchMutex;
+    std::deque<std::shared_ptr<CProject>> m_switches; // one per marker queued
+    std::shared_ptr<CProject> m_pJobProject;          // under m_switchMutex
+    std::vector<ThreadMsg> m_vFollowUps;              // worker thread only
     std::atomic<bool> m_bScanBusy{false};
 
     std::thread m_scanThread, m_workerThread;

@@ -7,8 +7,10 @@
 #include "window/win_types.h"
 
 #include <string>
+#include <vector>
 
-class IScanSessionHost {
+class IScanSessionHost
+{
 public:
     virtual ~IScanSessionHost() = default;
     // Synchronous: from another thread it waits until the main screen's
@@ -22,4 +24,7 @@ public:
     // A message box over the main screen (type 0 OK, 1 OK/Cancel); returns
     // IDOK or IDCANCEL. May be called from any thread.
     virtual int MessageBoxFromAnyThread(const std::string &strText, const char *pszCaption, UINT nType) = 0;
+    // The node preview strip gets these pictures (none: emptied). Called from
+    // the background task thread; a host without a strip ignores it.
+    virtual void ShowNodePreview(const std::vector<std::string> &vPictures) { (void)vPictures; }
 };

@@ -13,7 +13,8 @@
 #include <chrono>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 constexpr int QUERY_NO_ANSWER = -1;
 constexpr int QUERY_ENDED = 0;
@@ -40,11 +41,10 @@ void CScanSession::RunScanThread()
 
 void CScanSession::OnAsyncStartScan()
 {
-    CProject *pProject = GetProject();
+    std::shared_ptr<CProject> pProject = GetProject();
     if (pProject == nullptr)
         return;
-    const int32_t nNode = pProject->GetCurrentNodeId();
-    m_nScanNode = nNode;
+    const int32_t nNode = ScanNodeOf(*pProject); // set by StartProject
     DebugTrace("into VESKMSG_ASYNCSTART_SCAN node = %d\n", nNode);
     pProject->SetNodeStatus(nNode, NODE_STATUS_ON_CONNECTION);
     if (StartScan(*pProject, nNode)) {
@@ -97,7 +97,7 @@ bool CScanSession::PollScan(CProject &project, int32_t, int &nFailures)
 
 int CScanSession::QueryProjectProgress()
 {
-    CProject *pProject = GetProject();
+    std::shared_ptr<CProject> pProject = GetProject();
     if (pProject == nullptr)
         return QUERY_ENDED;
     std::vector<std::string> vLines;
@@ -163,8 +163,7 @@ void CScanSession::HandleProgress(CProject &project, int nCode, const std::strin
     const bool bFinished = nCode == 100 || nCode == -100;
     const int nPercent = bFinished ? 100 : nCode;
     const int32_t nNode = m_nScanNode;
-    const uint32_t nElapsed =
-        static_cast<uint32_t>((MonotonicMs() - DeviceLinkOf(project)->GetStartTime()) / 1000);
+    const uint32_t nElapsed = static_cast<uint32_t>((MonotonicMs() - DeviceLinkOf(project)->GetStartTime()) / 1000);
     m_host.SendToMain(VESKMSG_PROGRESS, PROGRESS_SCAN, (static_cast<LPARAM>(nPercent) << 16) | nElapsed);
     bool bFailed = bFinished && strText.find("Finished") == std::string::npos;
     if (const char *pszText = DeviceErrorPanelText(m_nErrorMask)) {

@@ -10,7 +10,8 @@
 #include "project/project.h"
 #include "project/project_paths.h"
 
-namespace {
+namespace
+{
 
 constexpr int MAX_REDOWNLOAD_PASSES = 3;
 
@@ -19,6 +20,11 @@ constexpr int MAX_REDOWNLOAD_PASSES = 3;
 void CScanSession::RunWorkerThread()
 {
     PrepareChildEnvironment(GetConfig().GetStartDir());
+    {
+        std::lock_guard<std::mutex> lock(m_switchMutex);
+        m_pJobProject = GetProject();
+        m_switches.clear(); // the open project now is the one they led to
+    }
     while (!IsQuitting()) {
         // Waiting on the queue wakes at once on a message; the time limit
         // only lets the loop see the quitting flag.
@@ -31,61 +37,99 @@ void CScanSession::RunWorkerThread()
     }
 }
 
+// Each request runs for the project that was open when it was posted (the
+// switch markers in the queue tell), and the requests it makes for itself run
+// for the same project, also when another project was opened meanwhile.
 void CScanSession::HandleWorkerMessage(const ThreadMsg &msg)
 {
+    std::shared_ptr<CProject> pProject;
+    {
+        std::lock_guard<std::mutex> lock(m_switchMutex);
+        if (msg.message == VESKMSG_PROJECT_SWITCHED) {
+            if (!m_switches.empty()) {
+                m_pJobProject = std::move(m_switches.front());
+                m_switches.pop_front();
+            }
+            return;
+        }
+        pProject = m_pJobProject;
+    }
+    RunWorkerJob(msg, pProject);
+    while (!m_vFollowUps.empty()) {
+        ThreadMsg next = m_vFollowUps.front();
+        m_vFollowUps.erase(m_vFollowUps.begin());
+        RunWorkerJob(next, pProject);
+    }
+}
+
+void CScanSession::PostFollowUp(const CProject &project, UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (IsOpen(project))
+        m_workerQueue.PostThreadMessage(nMsg, wParam, lParam);
+    else
+        m_vFollowUps.push_back({nMsg, wParam, lParam});
+}
+
+void CScanSession::RunWorkerJob(const ThreadMsg &msg, const std::shared_ptr<CProject> &pProject)
+{
+    if (pProject == nullptr && msg.message != VESKMSG_UPLOAD_PACK)
+        return;
     switch (msg.message) {
     case VESKMSG_DOWNLOAD_METADATA:
-        OnDownloadMetadata();
+        OnDownloadMetadata(*pProject);
         break;
     case VESKMSG_VERIFY_DATA:
-        OnVerifyData();
+        OnVerifyData(*pProject);
         break;
     case VESKMSG_UPLOAD_PACK:
         if (m_fnUploadPack)
             m_fnUploadPack(msg.wParam, msg.lParam);
         break;
     case MSG_BUILD_LAYOUT_FILE:
-        OnBuildLayout();
+        OnBuildLayout(*pProject, msg);
         break;
     default:
         break;
     }
 }
 
-void CScanSession::OnDownloadMetadata()
+void CScanSession::OnDownloadMetadata(CProject &project)
 {
     DebugTrace("VESKMSG_DOWNLOAD_METADATA is received\n");
-    CProject *pProject = GetProject();
     std::vector<DownloadRequest> vRequests;
-    if (pProject == nullptr || !pProject->GetDownloadQueue().TakeAll(vRequests)) {
+    if (!project.GetDownloadQueue().TakeAll(vRequests)) {
         DebugTrace("no more request in queue\n");
         return;
     }
-    CMetadataDownload download({*pProject, m_info, m_host, m_exec, [this] { return WorkerStopped(); },
-                                [this] { m_workerQueue.PostThreadMessage(VESKMSG_VERIFY_DATA); }});
-    int nResult = download.Run(pProject->GetGuid(), vRequests);
+    CMetadataDownload download({project, m_info, m_host, m_exec, [this] { return WorkerStopped(); },
+                                [this, &project] { PostFollowUp(project, VESKMSG_VERIFY_DATA); }});
+    int nResult = download.Run(project.GetGuid(), vRequests);
     if (nResult == DOWNLOAD_FINISHED || nResult == DOWNLOAD_NOTHING) {
         ThreadMsg msg;
-        if (!pProject->GetDownloadQueue().IsEmpty() &&
+        if (!project.GetDownloadQueue().IsEmpty() &&
             !m_workerQueue.PeekMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, FALSE)) {
-            m_workerQueue.PostThreadMessage(VESKMSG_DOWNLOAD_METADATA);
+            PostFollowUp(project, VESKMSG_DOWNLOAD_METADATA);
             m_info.Append("Post download signal by self\n");
         }
     } else if (nResult == DOWNLOAD_STOPPED) {
-        pProject->GetDownloadQueue().Clear();
+        project.GetDownloadQueue().Clear();
+        m_vFollowUps.clear();
+        // What was queued is gone, switch markers too: the jobs from now on
+        // are the open project's.
+        std::lock_guard<std::mutex> lock(m_switchMutex);
         m_workerQueue.RemoveAll();
+        m_switches.clear();
+        m_pJobProject = GetProject();
         DebugTrace("== after clear message queue ==\n");
     }
 }
 
-void CScanSession::OnVerifyData()
+void CScanSession::OnVerifyData(CProject &project)
 {
-    CProject *pProject = GetProject();
-    if (pProject == nullptr)
-        return;
+    CProject *pProject = &project;
     // The node whose scan produced the data (the operator may have selected
     // another node on the layout meanwhile).
-    const int32_t nNode = m_nScanNode >= 0 ? m_nScanNode.load() : pProject->GetCurrentNodeId();
+    const int32_t nNode = ScanNodeOf(*pProject);
     std::vector<DownloadRequest> vRequests;
     std::vector<std::string> vNames;
     std::string strText;
@@ -114,7 +158,7 @@ void CScanSession::RequestRedownload(CProject &project, int32_t nNode, const std
     for (const std::string &strName : vNames)
         m_info.Append(strName, true);
     m_info.Append(strText);
-    m_workerQueue.PostThreadMessage(VESKMSG_DOWNLOAD_METADATA);
+    PostFollowUp(project, VESKMSG_DOWNLOAD_METADATA);
     ++m_nDownloadRetry;
 }
 
@@ -122,14 +166,16 @@ void CScanSession::FinishVerification(CProject &project, int32_t nNode, bool bDo
 {
     project.SetNodeStatus(nNode, bDone ? NODE_STATUS_DONE : NODE_STATUS_FAILED);
     if (bDone) {
-        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_VERIFIED, nNode);
-        m_workerQueue.PostThreadMessage(MSG_BUILD_LAYOUT_FILE);
+        SendToMainIfOpen(project, VESKMSG_NODE_EVENT, NODE_EVENT_VERIFIED, nNode);
+        PostFollowUp(project, MSG_BUILD_LAYOUT_FILE, LAYOUT_BUILD_OF_NODE, nNode);
         m_info.Append("Final Verify Result:ok\n");
         project.WriteNodeLog(nNode, m_info.GetText());
-        m_host.PostToMain(VESKMSG_REFRESH_PREVIEW, 1, 0);
+        // lParam: the node to check for similar pictures.
+        if (IsOpen(project))
+            m_host.PostToMain(VESKMSG_REFRESH_PREVIEW, 1, nNode);
     } else {
         m_info.Append("Final Verify Result:error,scanning terminate\n");
-        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_DOWNLOAD_FAILED, nNode);
+        SendToMainIfOpen(project, VESKMSG_NODE_EVENT, NODE_EVENT_DOWNLOAD_FAILED, nNode);
         project.SetActivity(PROJECT_ACTIVITY_IDLE);
         project.WriteNodeLog(nNode, m_info.GetText());
     }
@@ -138,18 +184,30 @@ void CScanSession::FinishVerification(CProject &project, int32_t nNode, bool bDo
     project.Save(false);
 }
 
-void CScanSession::OnBuildLayout()
+void CScanSession::OnBuildLayout(CProject &project, const ThreadMsg &msg)
 {
     DebugTrace("MSG_BUILD_LAYOUT_FILE is received\n");
-    CProject *pProject = GetProject();
-    if (pProject == nullptr)
-        return;
-    const int32_t nNode = pProject->GetCurrentNodeId();
+    CProject *pProject = &project;
+    const int32_t nNode =
+        msg.wParam == LAYOUT_BUILD_OF_NODE ? static_cast<int32_t>(msg.lParam) : pProject->GetCurrentNodeId();
     if (GetConfig().IsLayoutDisplay() && m_fnLayoutBuilder) {
-        m_fnLayoutBuilder(nNode);
+        m_fnLayoutBuilder(*pProject, nNode);
     } else {
-        m_host.SendToMain(VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, 100);
-        m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_LAYOUT_BUILT, nNode);
+        SendToMainIfOpen(*pProject, VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, 100);
+        SendToMainIfOpen(*pProject, VESKMSG_NODE_EVENT, NODE_EVENT_LAYOUT_BUILT, nNode);
     }
     pProject->SetActivity(PROJECT_ACTIVITY_IDLE);
+}
+
+bool CScanSession::IsOpen(const CProject &project) const
+{
+    return GetProject().get() == &project;
+}
+
+// A job that outlived its project (another one was opened meanwhile) keeps
+// its node ids away from the screen, which shows the other project now.
+void CScanSession::SendToMainIfOpen(const CProject &project, UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (IsOpen(project))
+        m_host.SendToMain(nMsg, wParam, lParam);
 }

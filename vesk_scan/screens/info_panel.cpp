@@ -50,15 +50,45 @@ BOOL CInfoPanel::OnPreInitCtrls(CVeskCtrlArray &table)
     CRect rc;
     GetClientRect(&rc);
     const int W = rc.Width(), H = rc.Height();
-    table.push_back({.nKind = CTRLKIND_STATIC, .nID = IDC_BAR, .cx = W, .cy = 30, .nFontSize = 20, .crBack = kBarBack, .crText = kText});
-    table.push_back({.nKind = CTRLKIND_STATIC, .nID = IDC_TITLE, .y = 10, .cx = W, .cy = 30, .nFontSize = 20, .crBack = kBarBack, .crText = kText});
-    table.push_back({.nKind = CTRLKIND_EDIT_MULTILINE, .nID = IDC_LOG, .x = 10, .y = 60, .cx = W - 20, .cy = H - 104, .nFontSize = 16, .crBack = kWhite, .crText = kText});
-    table.push_back({.nKind = CTRLKIND_STATIC, .nID = IDC_EXIT, .y = H - 40, .cx = W, .cy = 24, .nFontSize = 20, .crBack = kBarBack, .crText = kText});
+    table.push_back({.nKind = CTRLKIND_STATIC,
+                     .nID = IDC_BAR,
+                     .cx = W,
+                     .cy = 30,
+                     .nFontSize = 20,
+                     .crBack = kBarBack,
+                     .crText = kText});
+    table.push_back({.nKind = CTRLKIND_STATIC,
+                     .nID = IDC_TITLE,
+                     .y = 10,
+                     .cx = W,
+                     .cy = 30,
+                     .nFontSize = 20,
+                     .crBack = kBarBack,
+                     .crText = kText});
+    table.push_back({.nKind = CTRLKIND_EDIT_MULTILINE,
+                     .nID = IDC_LOG,
+                     .x = 10,
+                     .y = 60,
+                     .cx = W - 20,
+                     .cy = H - 104,
+                     .nFontSize = 16,
+                     .crBack = kWhite,
+                     .crText = kText});
+    table.push_back({.nKind = CTRLKIND_STATIC,
+                     .nID = IDC_EXIT,
+                     .y = H - 40,
+                     .cx = W,
+                     .cy = 24,
+                     .nFontSize = 20,
+                     .crBack = kBarBack,
+                     .crText = kText});
     return TRUE;
 }
 
 BOOL CInfoPanel::OnPostInitCtrls()
 {
+    // The body is white whatever background the creator handed down.
+    SetBackColor(kWhite);
     VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), "信 息");
     VeskUI_FillStringCenterAligned(Ctrl(IDC_EXIT), "退 出");
     if (auto *pExit = dynamic_cast<CVeskStatic *>(Ctrl(IDC_EXIT)))

@@ -1,6 +1,7 @@
 #include "screens/main_screen_layout.h"
 
 #include "app/debug_trace.h"
+#include "device/scan_session_host.h"
 #include "device/session_messages.h"
 #include "layout/layout.h"
 #include "processing/layout_view.h"
@@ -60,12 +61,47 @@ void CMainScreenLayout::OnNodeEvent(WPARAM wParam, LPARAM lParam)
     m_pLayout->Invalidate();
 }
 
-void CMainScreenLayout::BuildLayout(int32_t nNodeId)
+namespace
 {
-    CProject *pProject = m_fnProject();
-    if (pProject == nullptr)
-        return;
-    ProjectionSetup s{*pProject, m_info, m_host, m_exec,
-                      [this] { return std::pair<int, int>{m_nWidth.load(), m_nHeight.load()}; }, ""};
-    BuildNodeProjection(s, pProject->GetGuid(), nNodeId);
+
+// The screen's host for one project's build: messages to the screen are
+// dropped once the project is no longer open there.
+class CProjectBoundHost : public IScanSessionHost
+{
+public:
+    CProjectBoundHost(IScanSessionHost &host, std::function<bool()> fnOpen) : m_host(host), m_fnOpen(std::move(fnOpen))
+    {
+    }
+    LRESULT SendToMain(UINT nMsg, WPARAM wParam, LPARAM lParam) override
+    {
+        return m_fnOpen() ? m_host.SendToMain(nMsg, wParam, lParam) : 0;
+    }
+    BOOL PostToMain(UINT nMsg, WPARAM wParam, LPARAM lParam) override
+    {
+        return m_fnOpen() ? m_host.PostToMain(nMsg, wParam, lParam) : FALSE;
+    }
+    LRESULT SendToScanMenu(UINT nMsg, WPARAM wParam, LPARAM lParam) override
+    {
+        return m_fnOpen() ? m_host.SendToScanMenu(nMsg, wParam, lParam) : 0;
+    }
+    void SetMainTimer(UINT_PTR nId, UINT nElapseMs) override { m_host.SetMainTimer(nId, nElapseMs); }
+    void KillMainTimer(UINT_PTR nId) override { m_host.KillMainTimer(nId); }
+    int MessageBoxFromAnyThread(const std::string &strText, const char *pszCaption, UINT nType) override
+    {
+        return m_host.MessageBoxFromAnyThread(strText, pszCaption, nType);
+    }
+
+private:
+    IScanSessionHost &m_host;
+    std::function<bool()> m_fnOpen;
+};
+
+} // namespace
+
+void CMainScreenLayout::BuildLayout(CProject &project, int32_t nNodeId)
+{
+    CProjectBoundHost host(m_host, [this, pProject = &project] { return !m_fnIsOpen || m_fnIsOpen(pProject); });
+    ProjectionSetup s{
+        project, m_info, host, m_exec, [this] { return std::pair<int, int>{m_nWidth.load(), m_nHeight.load()}; }, ""};
+    BuildNodeProjection(s, project.GetGuid(), nNodeId);
 }

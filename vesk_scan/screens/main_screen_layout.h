@@ -22,7 +22,8 @@ constexpr UINT VESKMSG_BUILD_PROJECTION_FILE = 0x440;
 constexpr UINT VESKMSG_SHOW_PROJECT_MARK = 0x441;
 constexpr UINT VESKMSG_PROJECT_ADD_MARK = 0x442;
 
-class CMainScreenLayout {
+class CMainScreenLayout
+{
 public:
     // fnProject gives the open project (or nullptr) on the screen's thread.
     CMainScreenLayout(std::function<CProject *()> fnProject, CThreadQueue &workerQueue, CInfoPanelText &info,
@@ -36,8 +37,14 @@ public:
     bool HandleMessage(UINT nMsg, WPARAM wParam, LPARAM lParam, LRESULT &nResult);
     // The layout part of VESKMSG_NODE_EVENT; the screen then passes the event on.
     void OnNodeEvent(WPARAM wParam, LPARAM lParam);
-    // Worker thread: the build for CScanSession::SetLayoutBuilder.
-    void BuildLayout(int32_t nNodeId);
+    // Worker thread: the build for CScanSession::SetLayoutBuilder. Its
+    // messages reach the screen only while the project is still the one
+    // open there (fnIsOpen), so a build that outlives its project does not
+    // touch the plan of the next one.
+    void BuildLayout(CProject &project, int32_t nNodeId);
+    void SetOpenCheck(std::function<bool(const CProject *)> fnIsOpen) { m_fnIsOpen = std::move(fnIsOpen); }
+    int Width() const { return m_nWidth; }
+    int Height() const { return m_nHeight; }
 
 private:
     std::function<CProject *()> m_fnProject;
@@ -46,5 +53,6 @@ private:
     IScanSessionHost &m_host;
     CAsyncExec &m_exec;
     CVeskLayout *m_pLayout = nullptr;
+    std::function<bool(const CProject *)> m_fnIsOpen;
     std::atomic<int> m_nWidth{800}, m_nHeight{600};
 };

@@ -1,12 +1,95 @@
-// CProjectMngr: the full-screen list of projects, shown first at start.
-// Its controls and handlers come with its own screen; the panel exists so
-// that the start-up can place it.
+// CProjectMngr: the full-screen list of projects, shown first at start: a
+// paged thumbnail grid, newest first, with a "create" cell at the start of
+// each page. A tap opens a project on the main screen; the lock button
+// switches to a select mode for deleting or uploading checked projects.
 #pragma once
 
 #include "dialog/vesk_dialog.h"
+#include "project/project_summary_cache.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CProject;
+class CVeskListCtrl;
+class TaskQueue;
+
+// Private message: bring the screen in front of the others (posted to
+// itself at creation, so it runs once the main screen is up).
+constexpr UINT VESKMSG_MNGR_TO_FRONT = 0x47C;
+// The main menu's slide request, also sent by the home button here.
+constexpr UINT VESKMSG_MENU_SLIDE = 0x42A;
 
 class CProjectMngr : public CVeskDialog
 {
 public:
-    using CVeskDialog::CVeskDialog;
+    enum {
+        IDC_BAR = 1,
+        IDC_HOME = 2,
+        IDC_DELETE = 3,
+        IDC_UPLOAD = 4,
+        IDC_LOCK = 5,
+        IDC_PAGE_UP = 6,
+        IDC_PAGE_DOWN = 7,
+        IDC_COUNTER = 8,
+        IDC_LOGO = 9,
+        IDC_GRID = 10,
+    };
+    static constexpr int kMaxBatchUpload = 10;
+
+    explicit CProjectMngr(CWnd *pParent = nullptr);
+    ~CProjectMngr() override;
+
+    // Fills page nPage; pOpen (or null) is the open project, whose cell then
+    // shows its live header.
+    void FillPage(int nPage, CProject *pOpen);
+    // Lists the project root's folders whose project file can be read.
+    void ReloadProjectList();
+    void SetRefreshFlag(BOOL bRefresh) { m_bRefresh = bRefresh; }
+    BOOL GetRefreshFlag() const { return m_bRefresh; }
+
+    int GetPageUnit() const { return m_nPageUnit; }
+    int GetCurPage() const { return m_nCurPageID; }
+    int GetPageCount() const { return m_nPageCount; }
+    BOOL IsBrowseMode() const { return m_bBrowseMode; }
+    // The listed projects in display order after the last fill.
+    const std::vector<std::string> &GetSortedList() const { return m_vProjectList; }
+    size_t GetProjectCount() const { return m_mapProjects.size(); }
+    CVeskListCtrl *GetGrid() const;
+    const CProjectSummaryCache &GetSummaryCache() const { return m_cache; }
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    BOOL OnPreInitCtrls(CVeskCtrlArray &table) override;
+    BOOL OnPostInitCtrls() override;
+    void OnStnClicked(int id) override;
+    void OnListClicked(int id, int index) override;
+    // The batch upload manager, modal over the list; TRUE when it uploaded.
+    virtual BOOL RunBatchUpload(const std::vector<std::string> &vGuids);
+
+private:
+    void ComputePageGeometry();
+    void SortProjectList();
+    void UpdateButtons();
+    void SwitchToMainScreen();
+    void DeleteChecked();
+    void UploadChecked();
+    std::vector<std::string> CheckedGuids() const;
+    void SetCtrlImage(int id, const char *pszPath);
+
+    std::map<std::string, std::string> m_mapProjects;
+    std::vector<std::string> m_vProjectList;
+    BOOL m_bBrowseMode = TRUE;
+    int m_nPageUnit = 1;
+    int m_nCurPageID = 0;
+    int m_nPageCount = 0;
+    BOOL m_bRefresh = FALSE;
+    // The guid behind each cell of the page (the cells' user data).
+    std::vector<std::array<char, 64>> m_vCellGuids;
+    CProjectSummaryCache m_cache;
+    std::unique_ptr<TaskQueue> m_pTasks;
 };

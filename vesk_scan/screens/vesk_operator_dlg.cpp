@@ -3,20 +3,22 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
+#include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
-#include "screens/window_session_host.h"
+#include "controls/vesk_multi_image.h"
 #include "dialog/ui_functions.h"
 #include "layout/layout.h"
-#include "screens/main_screen_layout.h"
 #include "project/project.h"
 #include "project/project_lock.h"
 #include "screens/info_panel.h"
 #include "screens/main_menu.h"
+#include "screens/main_screen_layout.h"
 #include "screens/main_screen_scan.h"
 #include "screens/main_screen_upgrade.h"
 #include "screens/pre_edit_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
+#include "screens/window_session_host.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -28,6 +30,10 @@ namespace
 {
 
 constexpr int kThreadWaitMs = 3000;
+constexpr COLORREF kSceneText = 0xFFFFFF;
+constexpr COLORREF kSceneName = 0xFFD8A0; // light blue: it can be tapped
+constexpr COLORREF kGuidanceText = 0xC8C8C8;
+constexpr COLORREF kStripBack = 0x202020;
 
 } // namespace
 
@@ -57,13 +63,13 @@ CVeskOperatorDlg::~CVeskOperatorDlg()
     }
 }
 
-void CVeskOperatorDlg::SetProject(std::unique_ptr<CProject> pProject)
+// The old project is not destroyed here while a job of a thread still holds
+// it: the last holder frees it.
+void CVeskOperatorDlg::SetProject(std::shared_ptr<CProject> pProject)
 {
-    if (m_pScan)
-        m_pScan->SetProject(nullptr); // the session never sees a project being destroyed
     m_pProject = std::move(pProject);
     if (m_pScan)
-        m_pScan->SetProject(m_pProject.get());
+        m_pScan->SetProject(m_pProject);
 }
 
 void CVeskOperatorDlg::PreSetMainScreenSize()
@@ -89,13 +95,16 @@ BOOL CVeskOperatorDlg::OnInitDialog()
     GetConfig(); // loads ./config.js and records the start directory
     m_pScan = std::make_unique<CMainScreenScan>(GetSafeHwnd(), m_pThreadState->scanQueue, m_pThreadState->workerQueue,
                                                 &m_pThreadState->bQuitting);
-    m_pScan->SetProject(m_pProject.get());
+    m_pScan->SetProject(m_pProject);
     m_pInfoPanel->Attach(&m_pScan->InfoText());
-    m_pLayoutHost = std::make_unique<CWindowSessionHost>(GetSafeHwnd(),
-                                                         [] { return GetPanelHwnd(PANEL_PROJECT_CTRL_MENU); });
+    m_pLayoutHost =
+        std::make_unique<CWindowSessionHost>(GetSafeHwnd(), [] { return GetPanelHwnd(PANEL_PROJECT_CTRL_MENU); });
     m_pLayoutSide = std::make_unique<CMainScreenLayout>([this] { return GetProject(); }, m_pThreadState->workerQueue,
                                                         m_pScan->InfoText(), *m_pLayoutHost, m_asyncExec);
-    m_pScan->Session().SetLayoutBuilder([p = m_pLayoutSide.get()](int32_t nNode) { p->BuildLayout(nNode); });
+    m_pLayoutSide->SetOpenCheck(
+        [pScan = m_pScan.get()](const CProject *pProject) { return pScan->Session().GetProject().get() == pProject; });
+    m_pScan->Session().SetLayoutBuilder(
+        [p = m_pLayoutSide.get()](CProject &project, int32_t nNode) { p->BuildLayout(project, nNode); });
 
     // Upgrade: the device's class and firmware are checked before every scan.
     m_pScan->Session().SetDeviceCheck(MakeFirmwareCheckHook());
@@ -105,20 +114,55 @@ BOOL CVeskOperatorDlg::OnInitDialog()
     return CVeskDialog::OnInitDialog();
 }
 
+// The plan fills the screen between the scene line at the top, the button
+// column at the right and the preview strip and guidance below it.
 BOOL CVeskOperatorDlg::OnPreInitCtrls(CVeskCtrlArray &table)
 {
     CRect rc;
     GetClientRect(&rc);
-    _VeskCtrl layout;
-    layout.nKind = CTRLKIND_LAYOUT;
-    layout.nID = IDC_MAIN_LAYOUT;
-    layout.x = 40;
-    layout.y = 82;
-    layout.cx = rc.Width() - 140;
-    layout.cy = rc.Height() - 304;
-    layout.crBack = 0;
-    layout.crText = 0xFFFFFF;
-    table.push_back(layout);
+    const int W = rc.Width(), H = rc.Height();
+    const int nPlanRight = W - 100, nPlanBottom = H - 222;
+    const int nButtonX = nPlanRight + 18;
+    auto text = [&](int id, int x, int y, int cx, int cy, int nFont, COLORREF crText) {
+        table.push_back({.nKind = CTRLKIND_STATIC,
+                         .nID = id,
+                         .x = x,
+                         .y = y,
+                         .cx = cx,
+                         .cy = cy,
+                         .nFontSize = nFont,
+                         .crBack = 0,
+                         .crText = crText});
+    };
+    auto button = [&](int id, int y) {
+        table.push_back({.nKind = CTRLKIND_IMAGE, .nID = id, .x = nButtonX, .y = y, .cx = 64, .cy = 64, .crBack = 0});
+    };
+    text(IDC_MAIN_SCENE_TEXT, 40, 17, 460, 48, -22, kSceneText);
+    text(IDC_MAIN_SCENE_NAME, 520, 17, nPlanRight - 520, 48, -22, kSceneName);
+    table.push_back({.nKind = CTRLKIND_LAYOUT,
+                     .nID = IDC_MAIN_LAYOUT,
+                     .x = 40,
+                     .y = 82,
+                     .cx = W - 140,
+                     .cy = H - 304,
+                     .crBack = 0,
+                     .crText = 0xFFFFFF});
+    table.push_back({.nKind = CTRLKIND_MULTIIMAGE,
+                     .nID = IDC_MAIN_PREVIEW,
+                     .x = 40,
+                     .y = nPlanBottom + 12,
+                     .cx = W - 140,
+                     .cy = 120,
+                     .crBack = kStripBack});
+    button(IDC_MAIN_LOCK, 82);
+    button(IDC_MAIN_ROTATE_RIGHT, 162);
+    button(IDC_MAIN_ROTATE_LEFT, 242);
+    button(IDC_MAIN_UP, 322);
+    button(IDC_MAIN_DOWN, 402);
+    button(IDC_MAIN_LEFT, 482);
+    button(IDC_MAIN_RIGHT, 562);
+    button(IDC_MAIN_LOG, nPlanBottom - 64);
+    text(IDC_MAIN_GUIDANCE, 40, nPlanBottom + 144, W - 140, 64, -16, kGuidanceText);
     return TRUE;
 }
 
@@ -128,7 +172,45 @@ BOOL CVeskOperatorDlg::OnPostInitCtrls()
         pLayout->m_bDrawConnectionLine = TRUE;
         m_pLayoutSide->SetLayout(pLayout);
     }
+    struct Picture {
+        int id;
+        const char *pszPath;
+    };
+    for (const Picture &p : {Picture{IDC_MAIN_LOCK, "ico/lock.png"}, Picture{IDC_MAIN_ROTATE_RIGHT, "ico/rotater.png"},
+                             Picture{IDC_MAIN_ROTATE_LEFT, "ico/rotatel.png"}, Picture{IDC_MAIN_UP, "ico/up.png"},
+                             Picture{IDC_MAIN_DOWN, "ico/down.png"}, Picture{IDC_MAIN_LEFT, "ico/left.png"},
+                             Picture{IDC_MAIN_RIGHT, "ico/right.png"}, Picture{IDC_MAIN_LOG, "ico/log.png"}}) {
+        if (auto *pImage = dynamic_cast<CVeskImage *>(GetCtrl(p.id))) {
+            pImage->SetImage(p.pszPath);
+            pImage->EnableStnClick(TRUE);
+        }
+    }
+    for (int id : {IDC_MAIN_ROTATE_RIGHT, IDC_MAIN_ROTATE_LEFT})
+        if (CWnd *pWnd = GetCtrl(id))
+            pWnd->ShowWindow(SW_HIDE);
+    for (int id : {IDC_MAIN_SCENE_TEXT, IDC_MAIN_SCENE_NAME, IDC_MAIN_GUIDANCE})
+        if (auto *pText = dynamic_cast<CVeskStnCtrl *>(GetCtrl(id)))
+            pText->EnableStnClick(TRUE);
+    if (CWnd *pWnd = GetCtrl(IDC_MAIN_SCENE_TEXT))
+        pWnd->SetWindowText("0 scans");
+    if (CWnd *pWnd = GetCtrl(IDC_MAIN_SCENE_NAME))
+        pWnd->SetWindowText("场景1");
+    if (CWnd *pWnd = GetCtrl(IDC_MAIN_GUIDANCE))
+        pWnd->SetWindowText(
+            "1. 请保持扫描点间距在3.5米以内;2.过门点与前后扫描点保持在1.5米以内;3.房门及较窄处必须扫描，"
+            "并手动设置为过门点.");
     return TRUE;
+}
+
+CWnd *CVeskOperatorDlg::GetCtrl(int id) const
+{
+    int nIndex = CtrlId2Idx(id);
+    return nIndex < 0 ? nullptr : GetChild(nIndex);
+}
+
+CVeskMultiImage *CVeskOperatorDlg::GetPreviewStrip() const
+{
+    return dynamic_cast<CVeskMultiImage *>(GetCtrl(IDC_MAIN_PREVIEW));
 }
 
 CVeskLayout *CVeskOperatorDlg::GetLayout() const
@@ -162,6 +244,7 @@ void CVeskOperatorDlg::CreatePanels(int W, int H)
     m_pInfoPanel->SetBackColor(0);
     m_pInfoPanel->PreSetSize(W / 3, H / 3, W / 3, H / 2);
     m_pInfoPanel->Create(this);
+    m_pInfoPanel->ShowWindow(SW_HIDE); // until the log button or message 0x42C
 }
 
 CVeskOperatorDlg::Thread CVeskOperatorDlg::StartThread(ThreadProc proc)
@@ -191,19 +274,57 @@ void CVeskOperatorDlg::WaitThread(Thread &t, int nTimeoutMs)
         t.thread.join();
 }
 
+// The upload messages (0x430, 0x431, 0x435-0x437) are the upload task's and
+// are routed to it elsewhere.
 LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == VESKMSG_QUIT) {
+    switch (msg) {
+    case VESKMSG_QUIT:
         OnCancel();
         return 0;
+    case VESKMSG_LOAD_PROJECT:
+        return OnMsgLoadProject(reinterpret_cast<const char *>(wParam), static_cast<int32_t>(lParam));
+    case VESKMSG_NEW_PROJECT:
+        return OnMsgNewProject();
+    case VESKMSG_CLOSE_PROJECT:
+        return OnMsgCloseProject();
+    case VESKMSG_NEW_NODE:
+        return OnMsgNewNode();
+    case VESKMSG_DELETE_NODE:
+        return OnMsgDeleteNode();
+    case VESKMSG_SYSTEM_SETTING:
+        OnMsgSystemSetting();
+        return 0;
+    case VESKMSG_PROJECT_PROP:
+        OnMsgProjectProp();
+        return 0;
+    case VESKMSG_SHOW_INFO_PANEL:
+        OnMsgShowInfoPanel();
+        return 0;
+    case VESKMSG_SCENE_MENU:
+        ShowSceneMenu();
+        return 0;
+    case VESKMSG_ADD_SCENE:
+        return OnMsgAddScene();
+    case VESKMSG_EDIT_SCENE:
+        return OnMsgEditScene();
+    case VESKMSG_SWITCH_SCENE:
+        return OnMsgSwitchScene(static_cast<int32_t>(wParam));
+    case VESKMSG_PREVIEW_READY: {
+        std::vector<std::string> vPictures;
+        if (m_pScan && m_pScan->Host().TakeNodePreview(vPictures))
+            FillPreviewStrip(vPictures);
+        return 0;
+    }
+    case VESKMSG_NODE_EVENT:
+        OnMsgNodeEvent(wParam, lParam); // then on to the scan control menu
+        break;
+    default:
+        break;
     }
     LRESULT nResult = 0;
-    if (m_pLayoutSide) {
-        if (m_pLayoutSide->HandleMessage(msg, wParam, lParam, nResult))
-            return nResult;
-        if (msg == VESKMSG_NODE_EVENT)
-            m_pLayoutSide->OnNodeEvent(wParam, lParam); // then on to the scan control menu
-    }
+    if (m_pLayoutSide && m_pLayoutSide->HandleMessage(msg, wParam, lParam, nResult))
+        return nResult;
     if (m_pScan && m_pScan->HandleMessage(msg, wParam, lParam, nResult))
         return nResult;
     return CVeskDialog::WindowProc(msg, wParam, lParam);
@@ -292,7 +413,8 @@ void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
     }
     ThreadMsg msg;
     while (!state.bQuitting) {
-        if (state.scanQueue.WaitMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, -1) && msg.message == VESKMSG_QUIT_THREAD)
+        if (state.scanQueue.WaitMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, -1) &&
+            msg.message == VESKMSG_QUIT_THREAD)
             break;
     }
     DebugTrace("scan thread ends\n");

@@ -12,17 +12,51 @@
 #include <atomic>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 class CProject;
 class CMainScreenScan;
+class CVeskMultiImage;
+struct NodeInfo;
+struct _VeskLayoutItem;
 class CMainScreenLayout;
 class CInfoPanel;
 class CVeskLayout;
 class CWindowSessionHost;
 
 // Control ids of the main screen.
-constexpr int IDC_MAIN_LAYOUT = 3; // the floor plan
+enum {
+    IDC_MAIN_SCENE_TEXT = 1,   // "%d scans,%d/%d scenes"
+    IDC_MAIN_SCENE_NAME = 2,   // the current scene's name; a click edits the scene
+    IDC_MAIN_LAYOUT = 3,       // the floor plan
+    IDC_MAIN_PREVIEW = 4,      // the node preview strip
+    IDC_MAIN_LOCK = 5,         // edit mode
+    IDC_MAIN_ROTATE_RIGHT = 6, // hidden
+    IDC_MAIN_ROTATE_LEFT = 7,  // hidden
+    IDC_MAIN_UP = 8,
+    IDC_MAIN_DOWN = 9,
+    IDC_MAIN_LEFT = 10,
+    IDC_MAIN_RIGHT = 11,
+    IDC_MAIN_LOG = 12,
+    IDC_MAIN_GUIDANCE = 13,
+};
+
+// Pop-up menus of the main screen (the high word of a chosen entry).
+enum {
+    MENU_NODE_ACTION = 300,
+    MENU_SCENE = 301,
+    MENU_NEAREST_POINT = 302,
+    MENU_NODE_INFO = 303,
+};
+
+// Layout item colours of nodes.
+constexpr COLORREF NODE_COLOR_SCANNED = 0x3C0000;
+constexpr COLORREF NODE_COLOR_READY = 0xC80000;
+constexpr COLORREF NODE_COLOR_STANDALONE = 0xEAD999;
+// Pan step of the arrow buttons, in pixels.
+constexpr int PLAN_PAN_STEP = 64;
 
 class CVeskOperatorDlg;
 
@@ -57,14 +91,22 @@ public:
     CThreadQueue &ScanQueue() { return m_pThreadState->scanQueue; }
     CAsyncExec &ProcessRunner() { return m_asyncExec; }
     CInfoPanel *GetInfoPanel() const { return m_pInfoPanel.get(); }
-    // The open project, null when none; owned from open to close.
+    // The open project, null when none. The screen shares it with the jobs
+    // of its threads; each keeps it alive while it runs.
     CProject *GetProject() const { return m_pProject.get(); }
-    void SetProject(std::unique_ptr<CProject> pProject);
+    std::shared_ptr<CProject> GetSharedProject() const { return m_pProject; }
+    void SetProject(std::shared_ptr<CProject> pProject);
     BOOL IsQuitting() const { return m_pThreadState->bQuitting.load(); }
     // The scan session and its handling of this screen's messages and timers.
     CMainScreenScan *GetScan() const { return m_pScan.get(); }
     // The floor plan (control 3), null before the controls are made.
     CVeskLayout *GetLayout() const;
+    // The node preview strip (control 4) and the pictures it shows.
+    CVeskMultiImage *GetPreviewStrip() const;
+    const std::vector<std::string> &GetPreviewPictures() const { return m_vPreview; }
+    // The control with this id, or null.
+    CWnd *GetCtrl(int id) const;
+    BOOL IsEditMode() const { return m_bEditMode; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -74,8 +116,64 @@ protected:
     // The window system's close never ends the program.
     void OnClose() override {}
     void OnTimer(UINT_PTR nIDEvent) override;
+    // The floor plan and its buttons (main_screen_plan.cpp).
+    void OnStnClicked(int id) override;
+    void OnListClicked(int id, int index) override;
+    void OnLayoutClicked(int id, int item) override;
+    void OnLayoutClickMoved(int id, int item) override;
+    void OnLayoutRClicked(int id, int item) override;
+    void OnLayoutHoldPressed(int id, int item) override;
+    void OnMenuItemClicked(int item, long data) override;
 
 private:
+    // Project and node commands (main_screen_commands.cpp); each answers
+    // whether it was handled.
+    BOOL OnMsgLoadProject(const char *pszGuid, int32_t nSceneId);
+    BOOL OnMsgNewProject();
+    BOOL OnMsgCloseProject();
+    BOOL OnMsgNewNode();
+    BOOL OnMsgDeleteNode();
+    void OnMsgNodeEvent(WPARAM wParam, LPARAM lParam);
+    void OnMsgSystemSetting();
+    void OnMsgProjectProp();
+    void OnMsgShowInfoPanel();
+    // Helpers of the commands.
+    BOOL IsScanning() const;
+    void ShowNotice(const char *pszText, const char *pszCaption);
+    int AskOkCancel(const char *pszText, const char *pszCaption);
+    std::vector<HWND> BoxWindows() const;
+    void FitLayout(int32_t nSceneId);
+    void RebuildPlan(int32_t nSceneId);
+    int32_t AddFirstNode();
+    int AddNodeItem(const NodeInfo &tNode, COLORREF crColor);
+    void UpdateSceneText();
+    void SendProjectName();
+    void RefreshPreview(bool bShow);
+    void FillPreviewStrip(const std::vector<std::string> &vPictures);
+    void LeaveEditMode();
+    void StoreSceneOffset();
+    // Floor plan (main_screen_plan.cpp).
+    void ToggleEditMode();
+    void PanPlan(int dx, int dy);
+    void ShowNodeInfo(int32_t nNodeId);
+    void ShowNodeActionMenu(int32_t nNodeId);
+    void OnNodeAction(int nEntry, int32_t nNodeId);
+    void OnNearestPointChosen(int nEntry);
+    void SetNodeType(int32_t nNodeId, int32_t nType);
+    void ToggleStandalone(int32_t nNodeId);
+    void EditNodeExtension(int32_t nNodeId);
+    void MarkNodeDone(int32_t nNodeId);
+    void ShowSceneMenu();
+    void OnSceneMenuChosen(int nEntry);
+    BOOL OnMsgAddScene();
+    BOOL OnMsgEditScene();
+    BOOL OnMsgSwitchScene(int32_t nSceneId);
+    int ItemOfNode(int32_t nNodeId) const;
+    void RepaintPlan();
+    // Places dialogs by fractions of the screen: (W/6, H/8), max(W/4, 480)
+    // wide and max(H / nHeightDiv, nMinHeight) high.
+    static void PlaceDialog(CVeskDialog &dlg, int nHeightDiv, int nMinHeight);
+
     // A background thread with its end signal, waited for with a limit.
     struct Thread {
         std::thread thread;
@@ -92,7 +190,9 @@ private:
 
     CAsyncExec m_asyncExec;
     std::unique_ptr<CInfoPanel> m_pInfoPanel;
-    std::unique_ptr<CProject> m_pProject;
+    std::shared_ptr<CProject> m_pProject;
+    std::vector<std::string> m_vPreview; // the strip's pictures
+    std::vector<int> m_vMenuActions;     // the node action menu's entries, by position
     std::unique_ptr<CMainScreenScan> m_pScan;
     // The layout side reaches this window through a host of its own.
     std::unique_ptr<CWindowSessionHost> m_pLayoutHost;

@@ -36,10 +36,35 @@ void CWindowSessionHost::KillMainTimer(UINT_PTR nId)
 
 int CWindowSessionHost::MessageBoxFromAnyThread(const std::string &strText, const char *pszCaption, UINT nType)
 {
+    if (m_bClosed)
+        return IDCANCEL;
     SessionBoxRequest tRequest{strText, pszCaption, nType, IDCANCEL};
     // A window that is gone answers 0: the request keeps its Cancel.
     SendMessage(m_hMain, VESKMSG_SESSION_BOX, reinterpret_cast<WPARAM>(&tRequest), 0);
     return tRequest.nAnswer;
+}
+
+void CWindowSessionHost::ShowNodePreview(const std::vector<std::string> &vPictures)
+{
+    if (m_bClosed)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vPreview = vPictures;
+        m_bPreviewReady = true;
+    }
+    PostMessage(m_hMain, VESKMSG_PREVIEW_READY, 0, 0);
+}
+
+bool CWindowSessionHost::TakeNodePreview(std::vector<std::string> &vPictures)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_bPreviewReady)
+        return false;
+    vPictures = std::move(m_vPreview);
+    m_vPreview.clear();
+    m_bPreviewReady = false;
+    return true;
 }
 
 LRESULT ShowSessionBox(WPARAM wParam, std::vector<HWND> *pDisabled)

@@ -4,7 +4,22 @@
 #include "window/qt_bridge.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <algorithm>
+
+namespace
+{
+
+// The field lies this far inside the frame.
+constexpr int kFrameInset = 2;
+
+QRect FieldRect(int cx, int cy)
+{
+    return QRect(kFrameInset, kFrameInset, std::max(0, cx - 2 * kFrameInset), std::max(0, cy - 2 * kFrameInset));
+}
+
+} // namespace
 
 QWidget *CVeskEdit::Field() const
 {
@@ -38,7 +53,7 @@ void CVeskEdit::MakeField()
         m_pLine->setText(ToQString(text));
         m_pLine->setReadOnly(m_bReadOnly);
     }
-    Field()->setGeometry(0, 0, host->width(), host->height());
+    Field()->setGeometry(FieldRect(host->width(), host->height()));
     if (HasFont())
         Field()->setFont(ToQFont(GetFont()));
     ApplyColors();
@@ -58,6 +73,7 @@ void CVeskEdit::ApplyColors()
     if (m_pMulti)
         m_pMulti->viewport()->setAutoFillBackground(m_crBack != VESK_TRANSPARENT);
     f->update();
+    Invalidate(); // the frame
 }
 
 void CVeskEdit::SetTextColor(COLORREF cr)
@@ -72,9 +88,25 @@ void CVeskEdit::SetBackColor(COLORREF cr)
     ApplyColors();
 }
 
+// Upright: slanted CJK text is hard to read on a tablet.
 void CVeskEdit::SetFontSize(int nFontSize)
 {
-    VeskApplyFontSize(*this, nFontSize, TRUE);
+    VeskApplyFontSize(*this, nFontSize, FALSE);
+}
+
+// The frame in the text colour, half covered, on the field's back colour.
+void CVeskEdit::OnPaint(QPainter &dc)
+{
+    CRect rc;
+    GetClientRect(&rc);
+    if (rc.Width() < 2 || rc.Height() < 2)
+        return;
+    if (m_crBack != VESK_TRANSPARENT)
+        dc.fillRect(ToQRect(rc), ToQColor(m_crBack));
+    QColor frame = ToQColor(m_crText);
+    frame.setAlpha(150);
+    dc.setPen(QPen(frame, 1));
+    dc.drawRect(0, 0, rc.Width() - 1, rc.Height() - 1);
 }
 
 void CVeskEdit::OnFontChanged()
@@ -124,5 +156,5 @@ std::string CVeskEdit::GetWindowText() const
 void CVeskEdit::OnSize(int cx, int cy)
 {
     if (Field())
-        Field()->setGeometry(0, 0, cx, cy);
+        Field()->setGeometry(FieldRect(cx, cy));
 }

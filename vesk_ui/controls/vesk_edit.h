@@ -1,5 +1,7 @@
 // CVeskEdit: an edit field in the given colours and font, single or
-// multi-line. Escape and Return never reach it inside a CVeskDialog.
+// multi-line, inside a thin frame (so a field on a background of its own
+// colour still shows where to tap). Escape and Return never reach it inside
+// a CVeskDialog.
 #pragma once
 
 #include "window/wnd.h"
@@ -24,6 +26,7 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnPaint(QPainter &dc) override;
     void OnSize(int cx, int cy) override;
     void OnFontChanged() override;
 

@@ -1,0 +1,129 @@
+#include "screens/scene_prop.h"
+
+#include "app/operator_app_panels.h"
+#include "controls/vesk_message_box.h"
+#include "dialog/ui_functions.h"
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+
+enum {
+    IDC_TITLE = 1,
+    IDC_PROJECT_LABEL = 2,
+    IDC_PROJECT = 3,
+    IDC_SCENE_LABEL = 4,
+    IDC_SCENE = 5,
+    IDC_FLOOR_LABEL = 6,
+    IDC_FLOOR = 7,
+    IDC_DESP_LABEL = 8,
+    IDC_DESP = 9,
+    IDC_OK = 105,
+    IDC_CANCEL = 106,
+};
+
+constexpr int kLabelWidth = 120;
+
+} // namespace
+
+CSceneProp::CSceneProp(int nMode, CWnd *pParent) : CVeskRoundDialog(pParent), m_nMode(nMode)
+{
+    SetBackColor(DialogLook::kBack);
+}
+
+CSceneProp::~CSceneProp() = default;
+
+BOOL CSceneProp::OnInitDialog()
+{
+    m_disabledPanel.Disable(PANEL_PROJECT_CTRL_MENU);
+    return CVeskRoundDialog::OnInitDialog();
+}
+
+BOOL CSceneProp::OnPreInitCtrls(CVeskCtrlArray &table)
+{
+    using namespace DialogLook;
+    CRect rc;
+    GetClientRect(&rc);
+    const int W = rc.Width(), H = rc.Height();
+    const int xEdit = kLabelWidth + 16, cxEdit = W - xEdit - 12;
+    const int yButtons = H - kRow - 12;
+    // What is left between the fixed rows goes to the two multi-line fields.
+    const int cyFree = yButtons - kGap - (kRow + 12) - 2 * (kRow + kGap) - 2 * kGap;
+    const int cyMulti = std::max(kRow, cyFree / 2);
+    int y = kRow + 12;
+    table.push_back(Title(IDC_TITLE, W));
+    table.push_back(Label(IDC_PROJECT_LABEL, 8, y, kLabelWidth));
+    table.push_back(Edit(IDC_PROJECT, xEdit, y, cxEdit));
+    y += kRow + kGap;
+    table.push_back(Label(IDC_SCENE_LABEL, 8, y, kLabelWidth));
+    table.push_back(MultiEdit(IDC_SCENE, xEdit, y, cxEdit, cyMulti));
+    y += cyMulti + kGap;
+    table.push_back(Label(IDC_FLOOR_LABEL, 8, y, kLabelWidth));
+    table.push_back(Edit(IDC_FLOOR, xEdit, y, cxEdit));
+    y += kRow + kGap;
+    table.push_back(Label(IDC_DESP_LABEL, 8, y, kLabelWidth));
+    table.push_back(MultiEdit(IDC_DESP, xEdit, y, cxEdit, cyMulti));
+    table.push_back(Button(IDC_OK, 16, yButtons, W / 2 - 24));
+    table.push_back(Button(IDC_CANCEL, W / 2 + 8, yButtons, W / 2 - 24));
+    return TRUE;
+}
+
+BOOL CSceneProp::OnPostInitCtrls()
+{
+    const bool bView = m_nMode != MODE_CREATE;
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), bView ? "场景属性/" + m_strTitle : std::string("新建场景"));
+    SetCtrlText(*this, IDC_PROJECT_LABEL, "项目名称");
+    SetCtrlText(*this, IDC_PROJECT, m_strProjectName);
+    SetCtrlText(*this, IDC_SCENE_LABEL, "场景名称");
+    SetCtrlText(*this, IDC_SCENE, m_strSceneName);
+    SetCtrlText(*this, IDC_FLOOR_LABEL, "楼层");
+    SetCtrlText(*this, IDC_FLOOR, std::to_string(m_nFloor + 1));
+    SetCtrlText(*this, IDC_DESP_LABEL, "      描述");
+    SetCtrlText(*this, IDC_DESP, m_strDesp);
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_OK), "确 认");
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_CANCEL), "取 消");
+    EnableStnClick(*this, IDC_OK);
+    EnableStnClick(*this, IDC_CANCEL);
+    // The floor stays editable in view mode.
+    if (bView) {
+        for (int id : {IDC_PROJECT, IDC_DESP, IDC_SCENE})
+            SetEditReadOnly(*this, id, TRUE);
+    }
+    return TRUE;
+}
+
+void CSceneProp::OnStnClicked(int id)
+{
+    if (id == IDC_OK)
+        OnOK();
+    else if (id == IDC_CANCEL)
+        OnCancel();
+}
+
+void CSceneProp::OnOK()
+{
+    m_strProjectName = CtrlText(*this, IDC_PROJECT);
+    m_strSceneName = CtrlText(*this, IDC_SCENE);
+    m_strDesp = CtrlText(*this, IDC_DESP);
+    const std::string strFloor = CtrlText(*this, IDC_FLOOR);
+    m_nFloor = DecimalValue(strFloor) - 1;
+    if (m_strProjectName.empty() || m_strSceneName.empty() || m_strDesp.empty() || strFloor.empty()) {
+        VeskMessageBox("必须填写所有信息", "错误", 0, 0, nullptr);
+        return;
+    }
+    m_disabledPanel.Restore();
+    EndDialog(IDOK);
+}
+
+void CSceneProp::OnCancel()
+{
+    m_disabledPanel.Restore();
+    EndDialog(IDCANCEL);
+}
+
+CWnd *CSceneProp::Ctrl(int id) const
+{
+    return CtrlById(*this, id);
+}
