@@ -9,6 +9,8 @@
 #include "device/subnet_check.h"
 #include "screens/dialog_kit.h"
 #include "screens/project_mngr.h"
+#include "screens/upgrade_mngr.h"
+#include "upgrade/version_catalogue.h"
 
 #include <cstdio>
 #include <vector>
@@ -233,23 +235,22 @@ std::string CMainMenu::BuildVersionText()
     return strText.substr(0, 255);
 }
 
-// The update manager (CUpdateMngr) provides the global version text.
+// The update manager's catalogue holds the installation's unite version.
 std::string CMainMenu::GlobalVersion()
 {
-    // TODO(lead): return the update manager's global version text once the
-    // upgrade branch is merged.
-    return std::string();
+    return GetCatalogue().GetUniteVersion();
 }
 
-// The upgrade manager (CUpgradeMngr) opens here, modal at (W / 5, 80), W / 5
-// wide and H - 80 high (W, H: the screen size); the project manager stays
-// disabled while it is up.
+// The upgrade manager opens modal at (W / 5, 80), W / 5 wide and H - 80 high
+// (W, H: the screen size); the project manager stays disabled while it is up.
 void CMainMenu::RunUpgradeManager()
 {
-    // TODO(lead): connect CUpgradeMngr here once the upgrade branch is merged:
-    //   const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
-    //   CUpgradeMngr dlg;
-    //   dlg.PreSetSize(W / 5, 80, W / 5, H - 80);
-    //   dlg.DoModal();
-    MenuBox("软件升级管理不在此版本中", "提示", 0);
+    const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+    HWND hMngr = GetPanelHwnd(PANEL_PROJECT_MNGR);
+    const BOOL bWasEnabled = IsWindowEnabled(hMngr);
+    EnableWindow(hMngr, FALSE);
+    CUpgradeMngr dlg;
+    dlg.PreSetSize(W / 5, 80, W / 5, H - 80);
+    dlg.DoModal();
+    EnableWindow(hMngr, bWasEnabled);
 }

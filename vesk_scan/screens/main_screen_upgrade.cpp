@@ -3,9 +3,12 @@
 #include "app/operator_app_panels.h"
 #include "controls/vesk_message_box.h"
 #include "dialog/ui_functions.h"
-#include "dialog/vesk_round_dialog.h"
+#include "screens/wait_dialog.h"
 #include "window/win_api.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -20,63 +23,6 @@ std::vector<HWND> ScanWindows()
             windows.push_back(h);
     return windows;
 }
-
-class CUpgradeWaitWindow : public CVeskRoundDialog
-{
-public:
-    explicit CUpgradeWaitWindow(CUpgradeWaitState &state) : m_state(state)
-    {
-        SetBackColor(kBack);
-        const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
-        PreSetSize((W - 450) / 2, (H - 210) / 2, 450, 210);
-    }
-
-protected:
-    BOOL OnPreInitCtrls(CVeskCtrlArray &table) override
-    {
-        table.push_back({.nKind = CTRLKIND_STATIC,
-                         .nID = 2,
-                         .x = 10,
-                         .y = 80,
-                         .cx = 430,
-                         .cy = 48,
-                         .nFontSize = 18,
-                         .crBack = kBack,
-                         .crText = 0xC8C8C8});
-        return TRUE;
-    }
-    BOOL OnInitDialog() override
-    {
-        BOOL bResult = CVeskRoundDialog::OnInitDialog();
-        ShowText();
-        SetTimer(2, 200);
-        return bResult;
-    }
-    void OnTimer(UINT_PTR nIDEvent) override
-    {
-        if (nIDEvent != 2)
-            return;
-        if (m_state.IsDone()) {
-            KillTimer(2);
-            EndDialog(IDCANCEL);
-            return;
-        }
-        ShowText();
-    }
-    void OnCancel() override {} // only the job's end closes the wait
-
-private:
-    static constexpr COLORREF kBack = 0x141414;
-    void ShowText()
-    {
-        std::string strText;
-        int nIndex = CtrlId2Idx(2);
-        if (nIndex >= 0 && m_state.TakeChangedText(strText))
-            VeskUI_FillStringCenterAligned(GetChild(nIndex), strText);
-    }
-
-    CUpgradeWaitState &m_state;
-};
 
 } // namespace
 
@@ -104,8 +50,27 @@ void CMainScreenUpgrade::RunWait(CUpgradeWaitState &state)
 
 void RunUpgradeWaitWindow(CUpgradeWaitState &state)
 {
-    CUpgradeWaitWindow wait(state);
-    wait.DoModal();
+    CWaitDialog dlg;
+    dlg.SetDisabledPanels({PANEL_PROJECT_CTRL_MENU, PANEL_OPERATOR_DLG});
+    dlg.SetText(state.GetText());
+    // The job reports to its own state; a relay hands each change to the
+    // dialog, which is safe to feed from any thread.
+    std::atomic<bool> bClosed{false};
+    std::thread relay([&] {
+        std::string strText;
+        while (!bClosed.load()) {
+            if (state.TakeChangedText(strText))
+                dlg.SetText(strText);
+            if (state.IsDone()) {
+                dlg.SetDone();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    dlg.DoModal();
+    bClosed = true;
+    relay.join();
 }
 
 std::function<bool()> MakeFirmwareCheckHook()

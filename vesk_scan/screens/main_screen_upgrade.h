@@ -29,8 +29,8 @@ private:
     std::function<void(CUpgradeWaitState &)> m_fnWait;
 };
 
-// The built-in wait: a modal 450 x 210 window in the middle of the screen
-// with the state's text, closing itself when the state is done.
+// The wait: the console's wait dialog with the state's text, closing itself
+// when the state is done.
 void RunUpgradeWaitWindow(CUpgradeWaitState &state);
 
 // The scan session's device-check hook for the main screen.

@@ -19,6 +19,7 @@
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
 #include "screens/window_session_host.h"
+#include "upgrade/version_catalogue.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -93,6 +94,8 @@ BOOL CVeskOperatorDlg::OnInitDialog()
     SetPanel(PANEL_OPERATOR_DLG, this);
     CreatePanels(W, H);
     GetConfig(); // loads ./config.js and records the start directory
+    // The update manager's catalogue: the shipped description, then the last one downloaded.
+    LoadStartupDescriptions(GetConfig().GetStartDir(), GetConfig().GetWorkDir());
     m_pScan = std::make_unique<CMainScreenScan>(GetSafeHwnd(), m_pThreadState->scanQueue, m_pThreadState->workerQueue,
                                                 &m_pThreadState->bQuitting);
     m_pScan->SetProject(m_pProject);
