@@ -25,6 +25,23 @@ done
 out="$("$root/usr/bin/veskctl" params "-mhc0,hc60x5" 2>/dev/null)"
 grep -q '"positions":6' <<<"$out" || fail "installed veskctl params printed: $out"
 
+# An operator cannot write the installed folder: the program keeps its own
+# files in a per-user start directory that links the runtime folders.
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  chmod 755 "$root"
+  home="$root/home/operator"
+  mkdir -p "$home"
+  chown nobody "$home"
+  guid="$(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env -i HOME="$home" PATH=/usr/bin:/bin \
+    "$root/usr/bin/veskctl" project create "$home/skellan" --name demo --creator ops --desp day 2>/dev/null)" ||
+    fail "installed veskctl could not create a project as an operator"
+  [ -f "$home/skellan/project/$guid/project.js" ] || fail "no project.js for $guid"
+  user="$home/.local/share/veskoperator"
+  [ "$(readlink "$user/device")" = "$app/device" ] || fail "per-user start directory does not link device/"
+  [ -f "$user/config.js" ] && [ ! -L "$user/config.js" ] || fail "per-user start directory has no own config.js"
+  [ -f "$user/id.tmp" ] || fail "the project counter is not kept per user"
+fi
+
 desktop="$root/usr/share/applications/io.github.vesk.VeskOperator.desktop"
 desktop-file-validate "$desktop" || fail "menu entry is not valid"
 grep -q '^Exec=veskoperator$' "$desktop" || fail "menu entry does not start the installed program"
