@@ -9,6 +9,8 @@ include(GNUInstallDirs)
 set(VESK_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/veskoperator)
 set(VESK_APP_ID io.github.vesk.VeskOperator)
 
+# The library lies beside the programs in the installed folder too.
+set_target_properties(VeskOperator veskctl PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS VeskOperator veskctl VeskControls
   RUNTIME DESTINATION ${VESK_INSTALL_DIR} COMPONENT console
   LIBRARY DESTINATION ${VESK_INSTALL_DIR} COMPONENT console)

@@ -21,6 +21,10 @@ done
 [ -L "$root/usr/bin/veskctl" ] || fail "/usr/bin/veskctl is missing"
 [ ! -e "$root/usr/bin/vesk-devsim" ] || fail "the simulator belongs to its own package"
 
+for prog in VeskOperator veskctl projection/vesk_increment; do
+  if ldd "$app/$prog" | grep -q "not found"; then fail "installed $prog misses a library: $(ldd "$app/$prog" | grep 'not found')"; fi
+done
+
 # The installed veskctl runs through the link with the library beside it.
 out="$("$root/usr/bin/veskctl" params "-mhc0,hc60x5" 2>/dev/null)"
 grep -q '"positions":6' <<<"$out" || fail "installed veskctl params printed: $out"
