@@ -150,10 +150,8 @@ TEST_F(Veskctl, CreateTakesTheConfiguredParametersByDefault)
     Json::Value js;
     RunResult r = Run({"project", "show", m_strData + "/project/" + strGuid});
     ASSERT_TRUE(ParseJsonText(r.strOut, js));
-    // the configuration of the program's folder names the built-in default
-    EXPECT_EQ(js["header"]["sweep_param"].asString(),
-              "-cauto -d1 -f1 -r -H10986,50,200,40000 -V40710,20,50,55000 -mv40,h0,h30x11,v-40,h0,h30x11,v-40,h0,"
-              "h30x11");
+    // the shipped configuration asks for the device's own parameters
+    EXPECT_EQ(js["header"]["sweep_param"].asString(), "default");
     EXPECT_EQ(js["header"]["image_count"].asInt(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
 #include "app/single_instance.h"
+#include "app/start_directory.h"
 #include "screens/vesk_operator_dlg.h"
 #include "window/app_context.h"
 #include "window/win_api.h"
@@ -11,24 +12,6 @@
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
-
-namespace
-{
-
-// The start directory holds the runtime files (ico/, config.js, ...): make
-// it the current directory when the program was started from elsewhere.
-void EnterStartDirectory()
-{
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return;
-    std::filesystem::current_path(exe.parent_path(), ec);
-    if (ec)
-        DebugTrace("cannot enter the start directory %s\n", exe.parent_path().c_str());
-}
-
-} // namespace
 
 CVeskOperatorApp::CVeskOperatorApp(int &argc, char **argv) : m_argc(argc), m_argv(argv)
 {
@@ -48,7 +31,9 @@ BOOL CVeskOperatorApp::InitInstance()
         return FALSE;
     }
     InstallCrashHandlers();
-    EnterStartDirectory();
+    std::string strError;
+    if (EnterStartDirectory(strError).empty())
+        DebugTrace("start directory: %s\n", strError.c_str());
     CVeskAppContext app(m_argc, m_argv);
     if (!app.IsValid()) {
         m_nExitCode = 1;

@@ -1,6 +1,7 @@
 // veskctl project: inspect and create projects in a data directory without the
 // touch screen, through the same code the console uses.
 #include "app/config.h"
+#include "app/start_directory.h"
 #include "project/file_utils.h"
 #include "project/json_file.h"
 #include "project/project.h"
@@ -154,19 +155,6 @@ bool ParseCreateOptions(const std::vector<std::string> &vArgs, std::map<std::str
     return mapOptions.count("--name") && mapOptions.count("--creator") && mapOptions.count("--desp");
 }
 
-// The console runs in its start directory (calibration files in "device/", the
-// id counter "id.tmp", "config.js"); so does veskctl, which lies beside it.
-bool EnterStartDirectory()
-{
-    char szExe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", szExe, sizeof(szExe) - 1);
-    if (n <= 0)
-        return false;
-    szExe[n] = '\0';
-    std::string strDir = ParentFolder(szExe);
-    return chdir(strDir.c_str()) == 0;
-}
-
 // While alive, what the console writes to standard output (its save and
 // configuration traces) goes to standard error.
 class CStdoutToStderr
@@ -199,8 +187,9 @@ int RunCreate(const std::vector<std::string> &vArgs)
     if (vArgs.empty() || !ParseCreateOptions(vArgs, mapOptions))
         return Usage();
     const std::string strDataDir = AbsolutePath(WithoutTrailingSlashes(vArgs[0]));
-    if (!EnterStartDirectory()) {
-        fprintf(stderr, "veskctl: cannot enter the program's folder\n");
+    std::string strError;
+    if (EnterStartDirectory(strError).empty()) {
+        fprintf(stderr, "veskctl: %s\n", strError.c_str());
         return 1;
     }
     std::string strGuid;
