@@ -247,10 +247,10 @@ void CMainMenu::RunUpgradeManager()
 {
     const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
     HWND hMngr = GetPanelHwnd(PANEL_PROJECT_MNGR);
-    const BOOL bWasEnabled = IsWindowEnabled(hMngr);
-    EnableWindow(hMngr, FALSE);
+    const BOOL bWasEnabled = ::IsWindowEnabled(hMngr);
+    ::EnableWindow(hMngr, FALSE);
     CUpgradeMngr dlg;
     dlg.PreSetSize(W / 5, 80, W / 5, H - 80);
     dlg.DoModal();
-    EnableWindow(hMngr, bWasEnabled);
+    ::EnableWindow(hMngr, bWasEnabled);
 }
