@@ -2,13 +2,16 @@
 
 #include "app/debug_trace.h"
 #include "device/device_link.h"
+#include "device/device_reply.h"
 #include "project/project.h"
 #include "project/project_lock.h"
 #include "project/sweep_plan.h"
 
+#include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 Json::Value ScanRequest(const char *pszCommand, const char *pszVer, const std::string &strGuid)
 {
@@ -127,15 +130,20 @@ bool QueryStatus(CProject &project, std::vector<std::string> &vLines, std::strin
         strError = "connect failed";
         return false;
     }
-    if (tReply["offset"].isIntegral())
-        pLink->SetStatusOffset(tReply["offset"].asInt64());
-    strError = TextOf(tReply, "error");
-    if (!IsOk(tReply))
+    StatusReply tStatus;
+    std::string strWhy;
+    if (!ReadStatusReply(tReply, tStatus, strWhy)) {
+        // A device that answers nonsense is treated like one that does not answer.
+        fprintf(stderr, "%s: malformed status reply: %s\n", pLink->GetUrl().c_str(), strWhy.c_str());
+        strError = "connect failed";
         return false;
-    const Json::Value &tInfo = tReply["info"];
-    if (tInfo.isArray()) {
-        for (const Json::Value &tLine : tInfo)
-            vLines.push_back(tLine.isString() ? tLine.asString() : std::string());
     }
+    if (tStatus.bHasOffset)
+        pLink->SetStatusOffset(tStatus.nOffset);
+    strError = tStatus.strError;
+    if (!tStatus.bOk)
+        return false;
+    for (std::string &strLine : tStatus.vLines)
+        vLines.push_back(std::move(strLine));
     return true;
 }

@@ -4,18 +4,18 @@
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
 #include "controls/vesk_message_box.h"
-#include "screens/window_session_host.h"
 #include "dialog/ui_functions.h"
 #include "layout/layout.h"
-#include "screens/main_screen_layout.h"
 #include "project/project.h"
 #include "project/project_lock.h"
 #include "screens/info_panel.h"
 #include "screens/main_menu.h"
+#include "screens/main_screen_layout.h"
 #include "screens/main_screen_scan.h"
 #include "screens/pre_edit_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
+#include "screens/window_session_host.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -90,8 +90,10 @@ BOOL CVeskOperatorDlg::OnInitDialog()
                                                 &m_pThreadState->bQuitting);
     m_pScan->SetProject(m_pProject.get());
     m_pInfoPanel->Attach(&m_pScan->InfoText());
-    m_pLayoutHost = std::make_unique<CWindowSessionHost>(GetSafeHwnd(),
-                                                         [] { return GetPanelHwnd(PANEL_PROJECT_CTRL_MENU); });
+    if (std::string strProblem = GetConfig().GetLoadProblem(); !strProblem.empty())
+        m_pScan->InfoText().Append(strProblem, true);
+    m_pLayoutHost =
+        std::make_unique<CWindowSessionHost>(GetSafeHwnd(), [] { return GetPanelHwnd(PANEL_PROJECT_CTRL_MENU); });
     m_pLayoutSide = std::make_unique<CMainScreenLayout>([this] { return GetProject(); }, m_pThreadState->workerQueue,
                                                         m_pScan->InfoText(), *m_pLayoutHost, m_asyncExec);
     m_pScan->Session().SetLayoutBuilder([p = m_pLayoutSide.get()](int32_t nNode) { p->BuildLayout(nNode); });
@@ -287,7 +289,8 @@ void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
     }
     ThreadMsg msg;
     while (!state.bQuitting) {
-        if (state.scanQueue.WaitMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, -1) && msg.message == VESKMSG_QUIT_THREAD)
+        if (state.scanQueue.WaitMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, -1) &&
+            msg.message == VESKMSG_QUIT_THREAD)
             break;
     }
     DebugTrace("scan thread ends\n");
