@@ -1,10 +1,13 @@
 #include "app/debug_trace.h"
 
+#include "app/text_encoding.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr size_t kMaxTrace = 4095;
 
@@ -28,8 +31,10 @@ void DebugTrace(const char *pszFormat, ...)
     char szText[kMaxTrace + 1];
     va_list args;
     va_start(args, pszFormat);
-    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    int nLen = vsnprintf(szText, sizeof(szText), pszFormat, args);
     va_end(args);
+    if (nLen > static_cast<int>(kMaxTrace)) // cut: not inside a character
+        szText[Utf8Prefix(std::string_view(szText, kMaxTrace), kMaxTrace - 1).size()] = '\0';
     WriteTrace(szText);
 }
 

@@ -1,6 +1,7 @@
 #include "device/scan_commands.h"
 
 #include "app/debug_trace.h"
+#include "app/text_encoding.h"
 #include "device/device_link.h"
 #include "device/device_reply.h"
 #include "project/project.h"
@@ -47,7 +48,7 @@ bool ChooseScanParam(CProject &project, std::string &strParam)
         std::string strDevParam;
         if (!QueryDeviceParam(project, strDevParam))
             return false;
-        project.SetDevParam(strDevParam.substr(0, 4095));
+        project.SetDevParam(std::string(Utf8Prefix(strDevParam, 4095)));
         project.ParseParams(project.GetProjectInfo().dev_param);
         DebugTrace("GET and Resolve dev param<%s>\n", project.GetProjectInfo().dev_param);
     }
@@ -82,7 +83,7 @@ bool StartScan(CProject &project, int32_t nNode)
     if (!pLink->Call(tRequest, tReply) || !IsOk(tReply))
         return false;
     // savepath is only kept for the record; the download paths are fixed.
-    DebugTrace("savepath=%s\n", TextOf(tReply, "savepath").substr(0, 255).c_str());
+    DebugTrace("savepath=%s\n", std::string(Utf8Prefix(TextOf(tReply, "savepath"), 255)).c_str());
     project.SetDeviceIdentity(TextOf(tReply, "devsn"), TextOf(tReply, "devver"), TextOf(tReply, "devmac"));
     project.ClearNodeData(nNode);
     project.ClearDownloadedFiles();

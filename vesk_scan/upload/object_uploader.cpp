@@ -2,23 +2,24 @@
 
 #include "app/debug_trace.h"
 #include "app/registry.h"
+#include "app/text_encoding.h"
 #include "upload/file_crc64.h"
 #include "upload/oss/aos_http_io.h"
 #include "upload/oss/aos_util.h"
 #include "upload/oss/oss_multipart.h"
 #include "upload/oss/oss_object.h"
 
-#include <lzma.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <lzma.h>
 #include <memory>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 constexpr size_t kMaxObjectKey = 255;
 constexpr size_t kChecksumBlock = 1024 * 1024;
@@ -69,7 +70,8 @@ void LocalChecksums(const std::string &strPath, std::string &strMd5Base64, std::
 // The upload protocol takes 32-bit sizes: 2 GiB and more read as not positive.
 int64_t LocalFileSize(const std::string &strPath)
 {
-    struct stat tStat {};
+    struct stat tStat {
+    };
     if (stat(strPath.c_str(), &tStat) != 0 || !S_ISREG(tStat.st_mode))
         return -1;
     return tStat.st_size > INT32_MAX ? -1 : static_cast<int64_t>(tStat.st_size);
@@ -133,7 +135,7 @@ std::string ObjectUploader::ObjectKeyFromPath(const std::string &strPath, const 
         strKey = nStart < strPath.size() ? strPath.substr(nStart) : "";
     }
     if (strKey.size() > kMaxObjectKey)
-        strKey.resize(kMaxObjectKey);
+        strKey.resize(Utf8Prefix(strKey, kMaxObjectKey).size());
     for (char &c : strKey) {
         if (c == '\\')
             c = '/';
@@ -268,8 +270,8 @@ void ObjectUploader::RunWorkers(std::vector<PartSlot> &vSlots, int nTaskCount)
     bool bFinished = false;
     {
         std::unique_lock<std::mutex> lock(m_mutexRunning);
-        bFinished = m_cvRunning.wait_for(lock, std::chrono::milliseconds(OSS_PART_WAIT_MS),
-                                         [this] { return m_nRunning == 0; });
+        bFinished =
+            m_cvRunning.wait_for(lock, std::chrono::milliseconds(OSS_PART_WAIT_MS), [this] { return m_nRunning == 0; });
     }
     Print(bFinished ? "WaitForMultipleObjects() finished\n\n" : "WaitForMultipleObjects() time out\n");
     // The slots live on this call's stack: a late thread is stopped after its
@@ -335,8 +337,8 @@ bool ObjectUploader::CompleteUpload(const std::string &strLocalMd5, int nPartCou
         nErrorCode = OSS_UPLOAD_ERR_PART_COUNT;
         return false;
     }
-    OssStatus tStatus =
-        oss_complete_multipart_upload(*pOptions, m_strReqBucket, m_strReqKey, m_strReqUploadId, vComplete, pHeaders, nullptr);
+    OssStatus tStatus = oss_complete_multipart_upload(*pOptions, m_strReqBucket, m_strReqKey, m_strReqUploadId,
+                                                      vComplete, pHeaders, nullptr);
     if (!tStatus.IsOk()) {
         Print("Complete multipart upload from file failed\n");
         nErrorCode = OSS_UPLOAD_ERR_COMPLETE;
@@ -423,7 +425,8 @@ bool ObjectUploader::GetObjectToFile(const std::string &strObjectKey, const std:
         return false;
     }
     std::unique_ptr<RequestOptions> pOptions = CreateOptions();
-    OssStatus tStatus = oss_get_object_to_local_file(*pOptions, m_strBucket, strObjectKey, nullptr, strLocalPath, nullptr);
+    OssStatus tStatus =
+        oss_get_object_to_local_file(*pOptions, m_strBucket, strObjectKey, nullptr, strLocalPath, nullptr);
     DebugTrace(tStatus.IsOk() ? "get object to local file succeeded\n" : "get object to local file failed\n");
     return tStatus.IsOk();
 }
