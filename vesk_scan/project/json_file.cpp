@@ -10,12 +10,8 @@
 
 bool ParseJsonText(const std::string &strText, Json::Value &jsValue)
 {
-    std::string strErrors;
-    if (!ParseAnsiJsonText(strText, jsValue, &strErrors)) {
-        DebugTrace("JSON parse failed: %s\n", strErrors.c_str());
-        return false;
-    }
-    return true;
+    // The callers name the file that could not be read.
+    return ParseAnsiJsonText(strText, jsValue);
 }
 
 bool ReadJsonFile(const std::string &strPath, Json::Value &jsValue)
