@@ -7,9 +7,9 @@
 namespace fs = std::filesystem;
 
 CDeviceSim::CDeviceSim(DevsimOptions tOptions, std::vector<NodePose> vPath, std::function<void()> fnPowerOff)
-    : m_tOptions(std::move(tOptions)), m_fnPowerOff(std::move(fnPowerOff)),
-      m_strHome(m_tOptions.strRoot + "/home"), m_strStaging(m_tOptions.strRoot + "/staging"),
-      m_tGroundTruth(m_tOptions.strGroundTruth), m_strAppVer(m_tOptions.strAppVer)
+    : m_tOptions(std::move(tOptions)), m_fnPowerOff(std::move(fnPowerOff)), m_strHome(m_tOptions.strRoot + "/home"),
+      m_strStaging(m_tOptions.strRoot + "/staging"), m_tGroundTruth(m_tOptions.strGroundTruth),
+      m_strAppVer(m_tOptions.strAppVer)
 {
     m_pLate = std::make_unique<CDelayedWriter>(m_strStaging);
     m_tScanContext.pOptions = &m_tOptions;
@@ -30,7 +30,10 @@ CDeviceSim::CDeviceSim(DevsimOptions tOptions, std::vector<NodePose> vPath, std:
                                             m_strHome, m_tOptions.tFaults, m_bDropDone);
 }
 
-CDeviceSim::~CDeviceSim() { Shutdown(); }
+CDeviceSim::~CDeviceSim()
+{
+    Shutdown();
+}
 
 bool CDeviceSim::Start(std::string &strError)
 {
@@ -45,6 +48,12 @@ bool CDeviceSim::Start(std::string &strError)
         return false;
     }
     return StartServices(strError);
+}
+
+std::string CDeviceSim::PortsLine() const
+{
+    return "ports scan=" + std::to_string(m_pScan->Port()) + " system=" + std::to_string(m_pSystem->Port()) +
+           " sftp=" + std::to_string(m_pSftp->Port());
 }
 
 bool CDeviceSim::StartServices(std::string &strError)
