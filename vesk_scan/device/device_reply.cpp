@@ -29,6 +29,23 @@ bool ParseDeviceReply(const std::string &strBody, Json::Value &tReply, std::stri
     return true;
 }
 
+bool IsOkReply(const Json::Value &tReply)
+{
+    return tReply.isObject() && tReply["result"].isString() && tReply["result"].asString() == "ok";
+}
+
+std::string ReplyString(const Json::Value &tReply, const char *pszKey)
+{
+    const Json::Value &v = tReply.isObject() ? tReply[pszKey] : Json::Value::nullSingleton();
+    return v.isString() ? v.asString() : std::string();
+}
+
+std::string ReplyValueText(const Json::Value &tReply, const char *pszKey)
+{
+    const Json::Value &v = tReply.isObject() ? tReply[pszKey] : Json::Value::nullSingleton();
+    return v.isString() ? v.asString() : (v.isNull() ? std::string() : v.toStyledString());
+}
+
 bool ReadStatusReply(const Json::Value &tReply, StatusReply &tOut, std::string &strWhy)
 {
     tOut = StatusReply();

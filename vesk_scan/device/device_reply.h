@@ -12,6 +12,14 @@
 // beyond a small depth is refused). Never throws.
 bool ParseDeviceReply(const std::string &strBody, Json::Value &tReply, std::string &strWhy);
 
+// result is the string "ok".
+bool IsOkReply(const Json::Value &tReply);
+// The member when it is a string; any other value reads as empty.
+std::string ReplyString(const Json::Value &tReply, const char *pszKey);
+// The member as text: a string as it stands, nothing for null or absent, any
+// other value as its JSON text (the system service's "val" may be a number).
+std::string ReplyValueText(const Json::Value &tReply, const char *pszKey);
+
 struct StatusReply {
     bool bOk = false;        // result is "ok"
     bool bHasOffset = false; // offset given (else the last one is kept)

@@ -24,17 +24,6 @@ Json::Value ScanRequest(const char *pszCommand, const char *pszVer, const std::s
     return tRequest;
 }
 
-bool IsOk(const Json::Value &tReply)
-{
-    return tReply["result"].isString() && tReply["result"].asString() == "ok";
-}
-
-std::string TextOf(const Json::Value &tReply, const char *pszKey)
-{
-    const Json::Value &v = tReply[pszKey];
-    return v.isString() ? v.asString() : std::string();
-}
-
 // The parameter string of the next start; the device's own one is fetched
 // once and kept in the project when the project asks for "default".
 bool ChooseScanParam(CProject &project, std::string &strParam)
@@ -61,9 +50,9 @@ bool ChooseScanParam(CProject &project, std::string &strParam)
 bool QueryDeviceParam(CProject &project, std::string &strOut)
 {
     Json::Value tReply;
-    if (!DeviceLinkOf(project)->Call(ScanRequest("API_queryparam", "1.0", ""), tReply) || !IsOk(tReply))
+    if (!DeviceLinkOf(project)->Call(ScanRequest("API_queryparam", "1.0", ""), tReply) || !IsOkReply(tReply))
         return false;
-    strOut = TextOf(tReply, "devparam");
+    strOut = ReplyString(tReply, "devparam");
     return true;
 }
 
@@ -80,11 +69,12 @@ bool StartScan(CProject &project, int32_t nNode)
     tRequest["param"] = strParam;
     tRequest["no"] = nNode;
     Json::Value tReply;
-    if (!pLink->Call(tRequest, tReply) || !IsOk(tReply))
+    if (!pLink->Call(tRequest, tReply) || !IsOkReply(tReply))
         return false;
     // savepath is only kept for the record; the download paths are fixed.
-    DebugTrace("savepath=%s\n", std::string(Utf8Prefix(TextOf(tReply, "savepath"), 255)).c_str());
-    project.SetDeviceIdentity(TextOf(tReply, "devsn"), TextOf(tReply, "devver"), TextOf(tReply, "devmac"));
+    DebugTrace("savepath=%s\n", std::string(Utf8Prefix(ReplyString(tReply, "savepath"), 255)).c_str());
+    project.SetDeviceIdentity(ReplyString(tReply, "devsn"), ReplyString(tReply, "devver"),
+                              ReplyString(tReply, "devmac"));
     project.ClearNodeData(nNode);
     project.ClearDownloadedFiles();
     project.GetDownloadQueue().Clear();
