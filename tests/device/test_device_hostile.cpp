@@ -4,11 +4,14 @@
 // scan thread's status query) and through the system service.
 #include "device/device_link.h"
 #include "device/device_system.h"
+#include "device/headless_scan_screen.h"
 #include "device/scan_commands.h"
+#include "device/session_messages.h"
 #include "device_test_config.h"
 #include "hostile_device.h"
 #include "project/project.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -120,6 +123,38 @@ TEST_P(HostileReplies, SystemServiceCallFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileReplies, ::testing::ValuesIn(kCases), CaseName);
+
+// The scan thread meets a status reply it cannot use (an offset beyond int64):
+// the node fails as for a device that stopped answering, instead of the
+// thread dying and the node staying "scanning".
+TEST(HostileScan, MalformedStatusRepliesFailTheNodeLikeASilentDevice)
+{
+    HostileDevice device;
+    ASSERT_TRUE(device.Start());
+    // "API_start" gets the same reply: its result is "ok", so the scan starts.
+    device.SetReply({Status("\"result\":\"ok\",\"offset\":18446744073709551615,\"info\":[\"0#10#x\"]")});
+    DeviceTestConfig config(DeviceConfigValues{"127.0.0.1", device.Port()});
+    CProject project(config.ProjectRoot());
+    ASSERT_TRUE(project.CreateNew("hostile", "tester", "", "-mv0,h0", ""));
+    NodeInfo tNode;
+    project.SetCurrentNodeId(project.AddNode(tNode, 400, 300));
+    CHeadlessScanScreen screen;
+    screen.Open(&project);
+    screen.Host().PostToMain(VESKMSG_PROJECT_CTRL, 0, 0); // the scan button
+    const bool bEnded = screen.Host().Pump(
+        [&] {
+            return project.GetNodeStatus(1) == NODE_STATUS_FAILED && project.GetActivity() == PROJECT_ACTIVITY_IDLE &&
+                   !screen.Session().IsScanThreadBusy();
+        },
+        60000);
+    screen.Shutdown();
+    ASSERT_TRUE(bEnded) << screen.Info().GetText();
+    std::vector<int> vEvents;
+    for (const auto &e : screen.NodeEvents())
+        vEvents.push_back(e.first);
+    EXPECT_NE(std::find(vEvents.begin(), vEvents.end(), NODE_EVENT_STARTED), vEvents.end());
+    EXPECT_EQ(vEvents.back(), NODE_EVENT_NOT_STARTED);
+}
 
 // veskctl device info against a reply nested 5000 deep: a message and a
 // failure exit, not an abort (134).
