@@ -2,6 +2,7 @@
 
 #include "app/text_encoding.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -28,13 +29,16 @@ void WriteTrace(const char *szText)
 
 void DebugTrace(const char *pszFormat, ...)
 {
-    char szText[kMaxTrace + 1];
+    // A few bytes beyond the limit show whether the cut falls inside a character.
+    char szText[kMaxTrace + 8];
     va_list args;
     va_start(args, pszFormat);
     int nLen = vsnprintf(szText, sizeof(szText), pszFormat, args);
     va_end(args);
-    if (nLen > static_cast<int>(kMaxTrace)) // cut: not inside a character
-        szText[Utf8Prefix(std::string_view(szText, kMaxTrace), kMaxTrace - 1).size()] = '\0';
+    if (nLen > static_cast<int>(kMaxTrace)) {
+        const size_t nHave = std::min(static_cast<size_t>(nLen), sizeof(szText) - 1);
+        szText[Utf8Prefix(std::string_view(szText, nHave), kMaxTrace).size()] = '\0';
+    }
     WriteTrace(szText);
 }
 
