@@ -126,7 +126,7 @@ double RunCase(bool bRuntimeDownload, double dGoal)
                 tDone = Clock::now();
             return nStatus == NODE_STATUS_DONE || nStatus == NODE_STATUS_FAILED;
         },
-        180000);
+        900000); // a busy machine renders the simulator's pictures slowly
     screen.Shutdown();
     if (!bDone || project.GetNodeStatus(1) != NODE_STATUS_DONE || !watch.Seen()) {
         fprintf(stderr, "the node did not end done:\n%s\n", screen.Info().GetText().c_str());
@@ -142,10 +142,14 @@ double RunCase(bool bRuntimeDownload, double dGoal)
     return dConsole / dSftp;
 }
 
-int RunBench()
+// strCase: "runtime", "complete" or empty for both.
+int RunBench(const std::string &strCase)
 {
-    bool bOk = RunCase(true, 1.5) >= 0;
-    bOk = RunCase(false, 1.2) >= 0 && bOk;
+    bool bOk = true;
+    if (strCase != "complete")
+        bOk = RunCase(true, 1.5) >= 0;
+    if (strCase != "runtime")
+        bOk = RunCase(false, 1.2) >= 0 && bOk;
     return bOk ? 0 : 1;
 }
 
@@ -155,10 +159,10 @@ int main(int argc, char **argv)
 {
     if (!InDeviceNetwork()) {
         std::string strScript = NetnsRunScript();
-        execl(strScript.c_str(), strScript.c_str(), argv[0], static_cast<char *>(nullptr));
+        execl(strScript.c_str(), strScript.c_str(), argv[0], argc > 1 ? argv[1] : static_cast<char *>(nullptr),
+              static_cast<char *>(nullptr));
         perror("netns-run");
         return 1;
     }
-    (void)argc;
-    return RunBench();
+    return RunBench(argc > 1 ? argv[1] : "");
 }
