@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <sys/stat.h>
 
 namespace
 {
@@ -42,13 +41,6 @@ constexpr int DL_ERROR_NETWORK = 2;
 constexpr int DL_NOTE_UNABLE_TO_OPEN = 0x8000007;
 constexpr int DL_NOTE_PERMISSION_DENIED = 0x8000008;
 constexpr int DL_INACTIVITY_MS = 30000;
-
-bool FileExists(const std::string &strPath)
-{
-    struct stat st {
-    };
-    return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // psftp splits its command lines at blanks unless the word is quoted, and a
 // quote inside a quoted word is written twice. Words with control characters
@@ -97,7 +89,7 @@ void CreateDownloadUrl(CProject &project, const DownloadRequest &tRequest, std::
         MakeFoldersForPath(strLocal + "/");
         batch << "lcd " << BatchWord(strLocal) << "\n";
         batch << "cd " << BatchWord("/project/" + strGuid + "/input/" + strNodeFolder + "/" + k.pszRemote) << "\n";
-        if (FileExists(strLocal + "/" + strName)) {
+        if (IsRegularFile(strLocal + "/" + strName)) {
             batch << "reget " << strName << "\n";
             DebugTrace("Reget - %s is downloaded\n", strName.c_str());
         } else {

@@ -16,13 +16,6 @@
 namespace
 {
 
-int64_t SizeOnDisk(const std::string &strPath)
-{
-    struct stat st {
-    };
-    return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
-}
-
 size_t CountWithExtension(const std::string &strFolder, const std::string &strExt)
 {
     std::unique_ptr<FolderNode> pListing = ListFolder(strFolder, 1);
@@ -59,7 +52,7 @@ bool VerifyNodeContent(CProject &project, int32_t nNode, std::vector<DownloadReq
             snprintf(szName, sizeof(szName), "/h%d_v%d", t.h, t.v);
             std::string strLocal =
                 strInput + "/" + it->second.first + "/" + NodeFolderName(nNode) + szName + t.strSuffix;
-            int64_t nOnDisk = SizeOnDisk(strLocal);
+            int64_t nOnDisk = static_cast<int64_t>(FileSize(strLocal));
             if (nOnDisk == t.nSize)
                 continue;
             vRequests.push_back(
