@@ -1,8 +1,10 @@
 // How much the console adds to the raw transfer at the end of a scan: the time
-// from the device's final progress line to NODE_STATUS_DONE (runtime download
-// on, so most files are local when the scan ends), divided by the time
-// OpenSSH's "sftp -b" needs to fetch the same node's files from the same
-// simulator. One node of the "Canon6D Mark II" template at 1280 × 1024.
+// from the device's final progress line to NODE_STATUS_DONE, divided by the
+// time OpenSSH's "sftp -b" needs to fetch the same node's files from the same
+// simulator. One node of the "Canon6D Mark II" template at 1280 × 1024, in two
+// cases: runtime download on (most files are local when the scan ends), and
+// the like-for-like case, runtime download off (the node is complete on the
+// device and everything is fetched, verified and logged after the final line).
 // Runs itself inside the private device network (scripts/netns-run).
 #include "device/device_rpc.h"
 #include "device/headless_scan_screen.h"
@@ -17,11 +19,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -36,7 +39,8 @@ std::string CanonTemplate()
 
 // Watches the device's status lines directly (fast, with offset 0) and notes
 // when the final progress line appears there.
-class FinalLineWatch {
+class FinalLineWatch
+{
 public:
     FinalLineWatch(std::string strGuid) : m_strGuid(std::move(strGuid)), m_thread([this] { Run(); }) {}
     ~FinalLineWatch()
@@ -93,13 +97,16 @@ double SftpSeconds(const DeviceTestConfig &config, const std::string &strGuid)
     return dSeconds;
 }
 
-int RunBench()
+// The ratio of one case; a negative value when the case failed.
+double RunCase(bool bRuntimeDownload, double dGoal)
 {
-    DeviceTestConfig config;
+    DeviceConfigValues tValues;
+    tValues.bRuntimeDownload = bRuntimeDownload;
+    DeviceTestConfig config(tValues);
     DevsimProcess device;
     if (!device.Start(config.Root() + "/device", {"--scan-seconds", "15"})) {
         fprintf(stderr, "vesk-devsim did not start\n");
-        return 1;
+        return -1;
     }
     CProject project(config.ProjectRoot());
     project.CreateNew("bench", "bench", "", CanonTemplate(), "");
@@ -119,19 +126,31 @@ int RunBench()
                 tDone = Clock::now();
             return nStatus == NODE_STATUS_DONE || nStatus == NODE_STATUS_FAILED;
         },
-        180000);
+        900000); // a busy machine renders the simulator's pictures slowly
     screen.Shutdown();
     if (!bDone || project.GetNodeStatus(1) != NODE_STATUS_DONE || !watch.Seen()) {
         fprintf(stderr, "the node did not end done:\n%s\n", screen.Info().GetText().c_str());
-        return 1;
+        return -1;
     }
     double dConsole = std::chrono::duration<double>(tDone - watch.When()).count();
     double dSftp = SftpSeconds(config, project.GetGuid());
+    printf("runtime download %s\n", bRuntimeDownload ? "on" : "off (node complete on the device)");
     printf("final line to NODE_STATUS_DONE: %.3f s\n", dConsole);
     printf("sftp -b of the same files:      %.3f s\n", dSftp);
-    printf("ratio: %.2f (goal below 1.5)\n", dConsole / dSftp);
+    printf("ratio: %.2f (goal at most %.1f)\n", dConsole / dSftp, dGoal);
     device.Stop();
-    return 0;
+    return dConsole / dSftp;
+}
+
+// strCase: "runtime", "complete" or empty for both.
+int RunBench(const std::string &strCase)
+{
+    bool bOk = true;
+    if (strCase != "complete")
+        bOk = RunCase(true, 1.5) >= 0;
+    if (strCase != "runtime")
+        bOk = RunCase(false, 1.2) >= 0 && bOk;
+    return bOk ? 0 : 1;
 }
 
 } // namespace
@@ -140,10 +159,10 @@ int main(int argc, char **argv)
 {
     if (!InDeviceNetwork()) {
         std::string strScript = NetnsRunScript();
-        execl(strScript.c_str(), strScript.c_str(), argv[0], static_cast<char *>(nullptr));
+        execl(strScript.c_str(), strScript.c_str(), argv[0], argc > 1 ? argv[1] : static_cast<char *>(nullptr),
+              static_cast<char *>(nullptr));
         perror("netns-run");
         return 1;
     }
-    (void)argc;
-    return RunBench();
+    return RunBench(argc > 1 ? argv[1] : "");
 }

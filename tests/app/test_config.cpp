@@ -5,6 +5,7 @@
 #include "temp_dir.h"
 
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <pwd.h>
@@ -117,6 +118,9 @@ std::vector<ConfigCase> ConfigCases()
         {"bad policy elements are skipped",
          R"({"policy":[{"name":"no value"},5,"-c9",{"name":"n","value":7},{"value":"-c3"},{"name":"b","value":"-c4"}]})",
          {.strScanParam = "-c3", .vPolicies = {{"", "-c3"}, {"b", "-c4"}}}},
+        {"GBK trail byte that is a backslash",
+         "{\"devaccessaddr\":\"10.0.0.8\",\"policy\":[{\"name\":\"\x81\x5c\x5c\",\"value\":\"-c6\"}]}",
+         {.strAddr = "10.0.0.8", .strScanParam = "-c6", .vPolicies = {{TextToUtf8("\x81\x5c"), "-c6"}}}},
         {"GBK policy name",
          "{\"policy\":[{\"name\":\"\xc4\xac\xc8\xcf\",\"value\":\"-c5\"}]}",
          {.strScanParam = "-c5", .vPolicies = {{"默认", "-c5"}}}},
@@ -148,6 +152,66 @@ TEST_F(ConfigTest, ReadsConfigFileOrFallsBackToDefaults)
         EXPECT_EQ(config.IsLayoutDisplay(), e.bLayoutDisp);
         EXPECT_EQ(config.IsSettingEnabled(), e.bSettingEnabled);
         EXPECT_FALSE(config.IsExtendFeature());
+    }
+}
+
+// A config.js the console cannot use is named with the reason (standard
+// error and the information panel get this text); a FIFO or a link to an
+// endless device is refused at once instead of hanging or filling memory.
+TEST_F(ConfigTest, UnusableConfigFileIsReportedAndRefusedSafely)
+{
+    const std::string strConfig = m_strStart + "/config.js";
+    const struct {
+        const char *pszName;
+        std::function<void()> fnMake;
+        const char *pszProblem; // nullptr: no problem to report
+    } aCases[] = {
+        {"missing", [] {}, nullptr},
+        {"good", [&] { WriteConfig(R"({"devcport":"5001"})"); }, nullptr},
+        {"truncated", [&] { WriteConfig(R"({"devcport":)"); }, "not valid JSON"},
+        {"array root", [&] { WriteConfig("[1]"); }, "not a JSON object"},
+        {"fifo", [&] { ASSERT_EQ(mkfifo(strConfig.c_str(), 0644), 0); }, "not a regular file"},
+        {"link to /dev/zero", [&] { ASSERT_EQ(symlink("/dev/zero", strConfig.c_str()), 0); }, "not a regular file"},
+        {"folder", [&] { ASSERT_EQ(mkdir(strConfig.c_str(), 0755), 0); }, "not a regular file"},
+    };
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        unlink(strConfig.c_str());
+        rmdir(strConfig.c_str());
+        c.fnMake();
+        CConfig config;
+        config.Load(m_strStart);
+        const std::string strProblem = config.GetLoadProblem();
+        if (c.pszProblem == nullptr) {
+            EXPECT_EQ(strProblem, "");
+        } else {
+            EXPECT_NE(strProblem.find(strConfig), std::string::npos) << strProblem;
+            EXPECT_NE(strProblem.find(c.pszProblem), std::string::npos) << strProblem;
+            EXPECT_EQ(config.GetDeviceControlPort(), "4999"); // the built-in settings
+        }
+    }
+    rmdir(strConfig.c_str());
+}
+
+TEST_F(ConfigTest, LocalAndRegistryFilesThatAreNoRegularFilesAreRefused)
+{
+    for (const char *pszKind : {"fifo", "zero"}) {
+        SCOPED_TRACE(pszKind);
+        for (const std::string &strPath : {m_tmp.Sub("xdg/ns/LOCAL"), m_tmp.Sub("registry.conf")}) {
+            mkdir(m_tmp.Sub("xdg").c_str(), 0755);
+            mkdir(m_tmp.Sub("xdg/ns").c_str(), 0755);
+            unlink(strPath.c_str());
+            if (std::string(pszKind) == "fifo")
+                ASSERT_EQ(mkfifo(strPath.c_str(), 0644), 0);
+            else
+                ASSERT_EQ(symlink("/dev/zero", strPath.c_str()), 0);
+        }
+        CKeyValueStore tStore;
+        EXPECT_FALSE(tStore.Load(m_tmp.Sub("registry.conf")));
+        EXPECT_EQ(ReadRegistryValue("opr_debug"), "");
+        CConfig config;
+        config.Load(m_strStart); // neither hangs nor reads without end
+        EXPECT_EQ(config.GetDataDir(), DefaultDataDir());
     }
 }
 

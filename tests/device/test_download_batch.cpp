@@ -2,16 +2,18 @@
 // and the downloaded-file set.
 #include "device/metadata_download.h"
 #include "device_test_config.h"
-#include "project/project.h"
 #include "project/file_utils.h"
+#include "project/project.h"
 #include "project/project_paths.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
 
-namespace {
+namespace
+{
 
-class DownloadBatch : public ::testing::Test {
+class DownloadBatch : public ::testing::Test
+{
 protected:
     DownloadBatch() : m_project(m_config.ProjectRoot())
     {
@@ -44,11 +46,12 @@ protected:
 TEST_F(DownloadBatch, WritesEveryKindBitInTableOrder)
 {
     const std::string strExpected = "lcd " + Local("color") + "\ncd " + Remote("color") + "\nmget h90_v0_color.jpg*\n" +
-                                    "lcd " + Local("color") + "\ncd " + Remote("color") + "\nmget h90_v0_color_2.jpg*\n" +
-                                    "lcd " + Local("color") + "\ncd " + Remote("color") + "\nmget h90_v0_color_3.jpg*\n" +
-                                    "lcd " + Local("depth") + "\ncd " + Remote("depth") + "\nmget h90_v0_depth_0.png*\n" +
-                                    "lcd " + Local("depth2") + "\ncd " + Remote("zip") + "\nmget h90_v0_depth.png*\n" +
-                                    "lcd " + Local("align") + "\ncd " + Remote("align") + "\nmget h90_v0_align.jpg*\n";
+                                    "lcd " + Local("color") + "\ncd " + Remote("color") +
+                                    "\nmget h90_v0_color_2.jpg*\n" + "lcd " + Local("color") + "\ncd " +
+                                    Remote("color") + "\nmget h90_v0_color_3.jpg*\n" + "lcd " + Local("depth") +
+                                    "\ncd " + Remote("depth") + "\nmget h90_v0_depth_0.png*\n" + "lcd " +
+                                    Local("depth2") + "\ncd " + Remote("zip") + "\nmget h90_v0_depth.png*\n" + "lcd " +
+                                    Local("align") + "\ncd " + Remote("align") + "\nmget h90_v0_align.jpg*\n";
     EXPECT_EQ(Batch(0xDB, 90, 0), strExpected);
 }
 
@@ -84,6 +87,49 @@ TEST_F(DownloadBatch, CheckDownloadedFilesAddsImagesOnDiskOnly)
     EXPECT_TRUE(m_project.IsFileDownloaded("h0_v0_depth_0.png"));
     EXPECT_FALSE(m_project.IsFileDownloaded("notes.txt"));
     EXPECT_FALSE(m_project.IsFileDownloaded("h0_v0_align.jpg"));
+}
+
+// After a failed pass a file on disk counts as downloaded only when psftp
+// finished it or the summary gives its size: one cut short is asked for again.
+TEST_F(DownloadBatch, AfterAFailedPassOnlyWholeFilesCount)
+{
+    ASSERT_TRUE(WriteTextFile(Local("color") + "/h0_v0_color.jpg", "0123456789")); // whole, by the summary
+    ASSERT_TRUE(WriteTextFile(Local("color") + "/h0_v0_color_2.jpg", "01234"));    // cut short
+    ASSERT_TRUE(WriteTextFile(Local("depth") + "/h0_v0_depth_0.png", "x"));        // finished by psftp
+    ASSERT_TRUE(WriteTextFile(Local("depth") + "/h90_v0_depth_0.png", "partial")); // in no summary
+    ASSERT_TRUE(WriteTextFile(NodeSummaryFile(m_config.ProjectRoot(), m_project.GetGuid(), m_nNode),
+                              "color,h0_v0_color.jpg,10\r\ncolor,h0_v0_color_2.jpg,10\r\n"));
+    CheckDownloadedFilesAfterFailure(m_project, m_nNode, {"h0_v0_depth_0.png"});
+    EXPECT_TRUE(m_project.IsFileDownloaded("h0_v0_color.jpg"));
+    EXPECT_FALSE(m_project.IsFileDownloaded("h0_v0_color_2.jpg"));
+    EXPECT_TRUE(m_project.IsFileDownloaded("h0_v0_depth_0.png"));
+    EXPECT_FALSE(m_project.IsFileDownloaded("h90_v0_depth_0.png"));
+    // The next pass resumes the short file.
+    EXPECT_NE(Batch(0x40, 0, 0).find("reget h0_v0_color_2.jpg\n"), std::string::npos);
+}
+
+// Paths reach psftp's batch syntax quoted as it reads them; a control
+// character (a line end would start a new command, "!" a local one) is refused.
+TEST(PsftpBatch, PathsAreQuotedAndControlCharactersRefused)
+{
+    DeviceTestConfig config;
+    const std::string strRoot = config.Root() + "/da\"ta x/project";
+    CProject project(strRoot);
+    ASSERT_TRUE(project.CreateNew("quoted", "tester", "", "-mhc0", ""));
+    NodeInfo tNode;
+    int32_t nNode = project.AddNode(tNode, 400, 300);
+    std::ostringstream out;
+    CreateDownloadUrl(project, {DOWNLOAD_KIND_POSITION, nNode, 0x1, 0, 0}, out);
+    std::string strQuoted = NodeDataFolder(strRoot, project.GetGuid(), "color", nNode);
+    strQuoted.replace(strQuoted.find('"'), 1, "\"\"");
+    EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "lcd \"" + strQuoted + "\"");
+
+    for (const char *psz : {"x\n!echo INJECTED", "x\r!id", "tab\there", "del\x7f"})
+        EXPECT_TRUE(HasUnsafeBatchText(psz)) << psz;
+    EXPECT_FALSE(HasUnsafeBatchText("/home/op/数据 1/project/240101-1200-001"));
+    // Such a folder name is no project folder at all.
+    CProject other(config.ProjectRoot());
+    EXPECT_FALSE(other.Open("x\n!echo INJECTED"));
 }
 
 TEST(PsftpOutput, LocalNameAfterArrowKeepsEveryCharacter)

@@ -16,7 +16,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 using Events = std::vector<std::pair<int, int32_t>>;
 
@@ -37,7 +38,8 @@ std::vector<int> EventIds(const Events &v)
     return vIds;
 }
 
-class ScanE2E : public ::testing::Test {
+class ScanE2E : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -70,10 +72,7 @@ protected:
         m_screen.Host().PostToMain(VESKMSG_PROJECT_CTRL, 0, 0);
         return Pump([this] { return NodeEnded(); }, nTimeoutMs);
     }
-    bool Pump(const std::function<bool()> &fnDone, int nTimeoutMs)
-    {
-        return m_screen.Host().Pump(fnDone, nTimeoutMs);
-    }
+    bool Pump(const std::function<bool()> &fnDone, int nTimeoutMs) { return m_screen.Host().Pump(fnDone, nTimeoutMs); }
     bool NodeEnded()
     {
         int32_t nStatus = m_pProject->GetNodeStatus(1);
@@ -200,24 +199,39 @@ TEST_F(ScanE2E, SftpDropMidFileIsResumed)
     EXPECT_TRUE(NodeVerifiesOnDisk());
 }
 
-TEST_F(ScanE2E, MissingFileFailsTheNodeAfterThreePasses)
+// A file that never arrives whole (missing on the device, or of another size
+// than its summary says) is fetched again on each of three passes, then the
+// node fails with the file named.
+struct BadFileCase {
+    const char *pszName;
+    const char *pszFault;
+    const char *pszFile;
+};
+
+void PrintTo(const BadFileCase &c, std::ostream *pOut)
 {
-    StartDevice({"--fault", "missing:h0_v0_depth_0.png"});
+    *pOut << c.pszName;
+}
+
+class ScanE2EBadFile : public ScanE2E, public ::testing::WithParamInterface<BadFileCase>
+{
+};
+
+TEST_P(ScanE2EBadFile, FailsTheNodeAfterThreePasses)
+{
+    StartDevice({"--fault", GetParam().pszFault});
     ASSERT_TRUE(ScanNode()) << Info();
     EXPECT_EQ(m_pProject->GetNodeStatus(1), NODE_STATUS_FAILED);
     EXPECT_EQ(m_screen.Session().GetDownloadRetryCount(), 3);
+    EXPECT_NE(Info().find(std::string(GetParam().pszFile) + "\n"), std::string::npos) << Info();
     EXPECT_NE(Info().find("Final Verify Result:error,scanning terminate\n"), std::string::npos) << Info();
     EXPECT_EQ(EventIds(m_screen.NodeEvents()).back(), NODE_EVENT_DOWNLOAD_FAILED);
 }
 
-TEST_F(ScanE2E, ShortFileFailsTheNodeAfterThreePasses)
-{
-    StartDevice({"--fault", "wrong-size:h90_v0_align.jpg"});
-    ASSERT_TRUE(ScanNode()) << Info();
-    EXPECT_EQ(m_pProject->GetNodeStatus(1), NODE_STATUS_FAILED);
-    EXPECT_EQ(m_screen.Session().GetDownloadRetryCount(), 3);
-    EXPECT_NE(Info().find("h90_v0_align.jpg\n"), std::string::npos) << Info();
-}
+INSTANTIATE_TEST_SUITE_P(Table, ScanE2EBadFile,
+                         ::testing::Values(BadFileCase{"MissingFile", "missing:h0_v0_depth_0.png", "h0_v0_depth_0.png"},
+                                           BadFileCase{"ShortFile", "wrong-size:h90_v0_align.jpg", "h90_v0_align.jpg"}),
+                         [](const ::testing::TestParamInfo<BadFileCase> &i) { return std::string(i.param.pszName); });
 
 TEST_F(ScanE2E, FinalLineWithoutFinishedFailsTheNode)
 {

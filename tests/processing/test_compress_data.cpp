@@ -4,17 +4,17 @@
 #include "processing/pack_progress.h"
 #include "project/project_paths.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 struct Report {
     int nKind;
@@ -62,7 +62,8 @@ constexpr const char *PARAM_CAMERA2 = "-chauto -Cxtion3canonex: -B -mhc0";
 
 time_t MTime(const std::string &strPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(strPath.c_str(), &st) == 0 ? st.st_mtime : 0;
 }
 
@@ -270,26 +271,45 @@ TEST(CompressData, FailedArchiveIsNeverHandedOn)
     EXPECT_EQ(rec.vReports.back().nKind, PACK_PROGRESS_FINAL);
 }
 
+// A position that cannot be fused keeps the node's colour archive from being
+// handed on (the upload then ends incomplete); the next run fuses and packs it whole.
 TEST(CompressData, FailedFusionIsReportedAndRetriedNextTime)
 {
     PackFixture f;
     CProject &p = f.Make(PARAM_BRACKETED, 1);
     const std::string strMissing = f.NodeFolder("color", 1) + "/h180_v0_color_3.jpg";
+    const std::string strArchive = f.Zip("color_enfused_location_01.7z");
     fs::rename(strMissing, strMissing + ".away");
     Recorder rec;
     std::vector<std::string> vArchives;
     ASSERT_TRUE(p.CompressData(-1, vArchives, &Recorder::Callback, &rec));
     const std::string strFused = f.NodeFolder("color_enfused", 1) + "/h180_v0_color.jpg";
     EXPECT_TRUE(rec.HasTextContaining("融合失败: " + strFused));
+    EXPECT_TRUE(rec.HasTextContaining("打包失败: " + strArchive));
     EXPECT_FALSE(fs::exists(strFused));
     EXPECT_TRUE(fs::exists(f.NodeFolder("color_enfused", 1) + "/h0_v0_color.jpg"));
+    EXPECT_EQ(std::find(vArchives.begin(), vArchives.end(), strArchive), vArchives.end());
+    EXPECT_EQ(rec.Count(PACK_PROGRESS_ARCHIVE, strArchive), 0u);
+    EXPECT_FALSE(fs::exists(strArchive));
+    // Fewer archives than announced: the upload counts it as incomplete.
+    EXPECT_LT(static_cast<int64_t>(rec.Values(PACK_PROGRESS_ARCHIVE).size() + 1), rec.vReports.front().nCount);
 
     NextSecond();
     fs::rename(strMissing + ".away", strMissing);
     Recorder rec2;
-    ASSERT_TRUE(p.CompressData(-1, vArchives, &Recorder::Callback, &rec2));
-    EXPECT_FALSE(rec2.HasTextContaining("融合失败"));
+    std::vector<std::string> vAgain;
+    ASSERT_TRUE(p.CompressData(-1, vAgain, &Recorder::Callback, &rec2));
+    EXPECT_FALSE(rec2.HasTextContaining("失败"));
     EXPECT_TRUE(fs::exists(strFused));
+    EXPECT_EQ(rec2.Count(PACK_PROGRESS_ARCHIVE, strArchive), 1u);
+    const std::vector<std::string> vEntries = ArchiveEntries(strArchive);
+    const size_t nPositions = p.GetImagePositions().size();
+    EXPECT_EQ(std::count_if(vEntries.begin(), vEntries.end(),
+                            [](const std::string &s) { return s.find("_color.jpg") != std::string::npos; }),
+              static_cast<long>(nPositions));
+    EXPECT_NE(std::find_if(vEntries.begin(), vEntries.end(),
+                           [](const std::string &s) { return s.find("h180_v0_color.jpg") != std::string::npos; }),
+              vEntries.end());
 }
 
 TEST(CompressData, MissingArchiverFailsEveryArchive)

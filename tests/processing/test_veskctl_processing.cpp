@@ -1,14 +1,14 @@
 // veskctl project pack and build-layout, run as the built program.
+#include "node_path.h"
 #include "pack_fixture.h"
 #include "sim_scene.h"
 
-#include "node_path.h"
-
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-namespace {
+namespace
+{
 
 bool HasLine(const ToolRun &r, const std::string &strLine)
 {
@@ -31,6 +31,20 @@ TEST(VeskctlProcessing, PackPrintsEveryReportAndEndsWithBase)
 
     EXPECT_EQ(RunTool(VESKCTL_PATH, {"project", "pack", p.GetProjectFolder(), "--node", "9"}).nExit, 1);
     EXPECT_EQ(RunTool(VESKCTL_PATH, {"project", "pack", f.Root() + "/none"}).nExit, 1);
+}
+
+// A node whose colour could not be fused is no success: its archive is not
+// reported ready and the packing exits with a failure.
+TEST(VeskctlProcessing, PackWithAFailedFusionExitsIncomplete)
+{
+    PackFixture f;
+    CProject &p = f.Make("-Cxtion: -mhc0,hc90", 1);
+    std::filesystem::remove(f.NodeFolder("color", 1) + "/h90_v0_color_3.jpg");
+    ToolRun r = RunTool(VESKCTL_PATH, {"project", "pack", p.GetProjectFolder()});
+    EXPECT_EQ(r.nExit, 1);
+    EXPECT_FALSE(HasLine(r, "1 " + f.Zip("color_enfused_location_01.7z")));
+    EXPECT_TRUE(HasLine(r, "2 " + f.Zip("base.7z")));
+    EXPECT_TRUE(HasLine(r, "veskctl: 1 of 5 archives could not be made"));
 }
 
 TEST(VeskctlProcessing, BuildLayoutRunsTheToolForTheNode)

@@ -1,5 +1,6 @@
 // CProject: creation and opening on disk, ids, nodes and their relations,
 // marks, saving and closing.
+#include "project/atomic_file.h"
 #include "project/fixed_text.h"
 #include "project/folder_remover.h"
 #include "project/project.h"
@@ -9,9 +10,12 @@
 #include "temp_dir.h"
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -132,6 +136,73 @@ TEST_F(ProjectTest, GuidSkipsFoldersThatExist)
     ProjectContent t;
     ASSERT_TRUE(LoadProjectFile(p1->GetProjectFilePath(), t));
     EXPECT_STREQ(t.tInfo.guid, p1->GetGuid().c_str());
+}
+
+// A process killed while it creates a project leaves no project folder
+// without project.js in the list, and the next creation removes what the
+// killed one left (its hidden folder, its "id.tmp" and "project.js" side files).
+TEST_F(ProjectTest, CreationKilledHalfwayLeavesNothingVisibleAndIsTidiedNextTime)
+{
+    static std::string s_strKillAt;
+    SetAtomicWriteHook([](const std::string &strTempPath) {
+        if (strTempPath.find(s_strKillAt) != std::string::npos)
+            kill(getpid(), SIGKILL);
+    });
+    auto Listing = [](const std::string &strFolder, const std::string &strPrefix) {
+        std::vector<std::string> v;
+        for (const auto &e : fs::directory_iterator(strFolder))
+            if (e.path().filename().string().rfind(strPrefix, 0) == 0)
+                v.push_back(e.path().filename());
+        return v;
+    };
+    auto CreateAndGetKilled = [this](const char *pszKillAt) {
+        s_strKillAt = pszKillAt;
+        pid_t pid = fork();
+        if (pid == 0) {
+            CProject p(m_strRoot);
+            p.CreateNew("killed", "op", "", "-mhc0", "");
+            _exit(0);
+        }
+        int nStatus = 0;
+        return pid > 0 && waitpid(pid, &nStatus, 0) == pid && WIFSIGNALED(nStatus);
+    };
+    // Killed while writing project.js: only a hidden folder is left, no project.
+    ASSERT_TRUE(CreateAndGetKilled("/project.js.tmp-"));
+    EXPECT_EQ(Listing(m_strRoot, "").size(), 1u);
+    EXPECT_EQ(Listing(m_strRoot, ".creating-").size(), 1u);
+    // Killed while writing the id counter: the next creation removed the
+    // hidden folder first; the counter's side file is left.
+    ASSERT_TRUE(CreateAndGetKilled("id.tmp.tmp-"));
+    SetAtomicWriteHook(nullptr);
+    EXPECT_TRUE(Listing(m_strRoot, "").empty());
+    EXPECT_EQ(Listing(".", "id.tmp.tmp-").size(), 1u);
+
+    auto p = Create();
+    for (const auto &e : fs::directory_iterator(m_strRoot))
+        EXPECT_EQ(e.path().filename(), p->GetGuid());
+    for (const auto &e : fs::directory_iterator("."))
+        EXPECT_NE(e.path().filename().string().rfind("id.tmp.tmp-", 0), 0u) << e.path();
+    ProjectContent t;
+    EXPECT_TRUE(LoadProjectFile(p->GetProjectFilePath(), t));
+}
+
+TEST_F(ProjectTest, StaleSaveSideFilesAreRemovedButALiveWritersAreKept)
+{
+    auto p = Create();
+    const std::string strFolder = p->GetProjectFolder();
+    const std::string strDead = strFolder + "/project.js.tmp-999999999-aaaaaa"; // beyond pid_max
+    const std::string strLive = strFolder + "/project.js.tmp-" + std::to_string(getpid()) + "-bbbbbb";
+    const std::string strOld = strFolder + "/project.js.tmp-cccccc"; // older name without a pid
+    const std::string strNew = strFolder + "/project.js.tmp-dddddd";
+    for (const std::string &s : {strDead, strLive, strOld, strNew})
+        ASSERT_TRUE(WriteTextFile(s, "{"));
+    const auto tOld = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    fs::last_write_time(strOld, tOld);
+    EXPECT_EQ(RemoveStaleProjectSideFiles(m_strRoot), 2);
+    EXPECT_FALSE(fs::exists(strDead));
+    EXPECT_FALSE(fs::exists(strOld));
+    EXPECT_TRUE(fs::exists(strLive));
+    EXPECT_TRUE(fs::exists(strNew));
 }
 
 TEST_F(ProjectTest, DefaultParametersCountNothingUntilOpened)

@@ -1,5 +1,6 @@
 // The project file: the writer's exact bytes, the full loader and the summary
 // reader, damaged and foreign files, atomic replacement.
+#include "app/regular_file.h"
 #include "project/atomic_file.h"
 #include "project/fixed_text.h"
 #include "project/json_file.h"
@@ -12,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -163,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MemberCase{"error_bits", R"("error":4294967295)", 0, 0xFFFFFFFFu, false, ""},
                     MemberCase{"negative_error_bits", R"("error":-2147483648)", 0, 0x80000000u, false, ""},
                     MemberCase{"boolean_standalone", R"("standalone":true,"x":true)", 0, 0, true, ""},
+                    MemberCase{"standalone_beyond_int64", R"("standalone":1e19,"x":1e19)", 0, 0, true, ""},
+                    MemberCase{"standalone_largest_uint64", R"("standalone":18446744073709551615)", 0, 0, true, ""},
                     MemberCase{"containers", R"("x":[1],"desp":{"a":1},"standalone":[])", 0, 0, false, ""},
                     MemberCase{"nulls", R"("x":null,"desp":null)", 0, 0, false, ""}),
     [](const testing::TestParamInfo<MemberCase> &i) { return std::string(i.param.pszName); });
@@ -244,6 +249,41 @@ TEST_P(UnreadableFile, LoaderAndSummaryRefuse)
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnreadableFile, testing::ValuesIn(UnreadableCases()),
                          [](const testing::TestParamInfo<UnreadableCase> &i) { return std::string(i.param.pszName); });
+
+// A FIFO must not hang the loader, a link to an endless device must not be
+// read without end, and an oversized file is refused before it is read.
+TEST(ProjectFileLoader, OnlyRegularFilesOfSaneSizeAreRead)
+{
+    TempDir dir;
+    const std::string strPath = dir.Sub("project.js");
+    const struct {
+        const char *pszName;
+        std::function<void()> fnMake;
+    } aCases[] = {
+        {"fifo", [&] { ASSERT_EQ(mkfifo(strPath.c_str(), 0644), 0); }},
+        {"link to /dev/zero", [&] { ASSERT_EQ(symlink("/dev/zero", strPath.c_str()), 0); }},
+        {"folder", [&] { ASSERT_EQ(mkdir(strPath.c_str(), 0755), 0); }},
+        {"sparse giant",
+         [&] {
+             ASSERT_TRUE(WriteTextFile(strPath, "{"));
+             ASSERT_EQ(truncate(strPath.c_str(), 1LL << 32), 0);
+         }},
+    };
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        unlink(strPath.c_str());
+        rmdir(strPath.c_str());
+        c.fnMake();
+        std::string strText, strWhy;
+        EXPECT_EQ(ReadRegularFile(strPath, strText, &strWhy), FileReadResult::Refused);
+        EXPECT_NE(strWhy.find(strPath), std::string::npos) << strWhy;
+        ProjectContent t;
+        EXPECT_FALSE(LoadProjectFile(strPath, t));
+        ProjectInfo tInfo;
+        EXPECT_FALSE(ReadProjectSummary(strPath, tInfo));
+    }
+    rmdir(strPath.c_str());
+}
 
 TEST(ProjectFileLoader, MissingFileIsUnreadable)
 {

@@ -56,6 +56,9 @@ std::vector<ParseCase> ParseCases()
         {"type_runs_to_end", "-mhc0 -Cimi3", "imi3", true, false, false, false, false, 0, 1, 3, 9, 0, 15},
         {"type_cut_to_31", " -Cabcdefghijklmnopqrstuvwxyz0123456789:", "abcdefghijklmnopqrstuvwxyz01234", false, false,
          false, false, false, 0, 0, 0, 0, 0, 0},
+        // 20 two-byte characters: 15 fit in 31 bytes, and no lone lead byte is left.
+        {"type_cut_on_a_character", "x -Céééééééééééééééééééé:1 -mhc0", "ééééééééééééééé", false, false, false, false,
+         false, 0, 1, 1, 3, 0, 5},
         {"levels_overlap", " -Cobicpro3: -mhc0,vc40", "obicpro3", true, false, false, false, false, 0, 1, 4, 12, 0, 20},
         {"hostile_repeat_is_bounded", "-mhc1x99999999999999", "unknown", false, false, false, false, false, 0, 360, 360,
          1080, 0, 1800},

@@ -25,18 +25,31 @@ std::string DevsimProgram()
     return strSelf.substr(0, strSelf.rfind('/')) + "/vesk-devsim";
 }
 
-DevsimProcess::~DevsimProcess() { Stop(); }
+DevsimProcess::~DevsimProcess()
+{
+    Stop();
+}
 
 bool DevsimProcess::Start(const std::string &strRoot, const std::vector<std::string> &vExtraArgs,
                           const DevsimPorts &tPorts, int nTimeoutMs)
 {
     m_strRoot = strRoot;
     m_tPorts = tPorts;
-    std::vector<std::string> vArgs = {DevsimProgram(),  "--root",        strRoot,
-                                      "--addr",         tPorts.strAddr,  "--scan-port",
-                                      std::to_string(tPorts.nScan),      "--system-port",
-                                      std::to_string(tPorts.nSystem),    "--sftp-port",
-                                      std::to_string(tPorts.nSftp)};
+    const std::string strPortsFile = strRoot + "/devsim.ports";
+    unlink(strPortsFile.c_str());
+    std::vector<std::string> vArgs = {DevsimProgram(),
+                                      "--root",
+                                      strRoot,
+                                      "--addr",
+                                      tPorts.strAddr,
+                                      "--scan-port",
+                                      std::to_string(tPorts.nScan),
+                                      "--system-port",
+                                      std::to_string(tPorts.nSystem),
+                                      "--sftp-port",
+                                      std::to_string(tPorts.nSftp),
+                                      "--ports-file",
+                                      strPortsFile};
     vArgs.insert(vArgs.end(), vExtraArgs.begin(), vExtraArgs.end());
     std::vector<char *> vArgv;
     for (std::string &s : vArgs)
@@ -56,13 +69,20 @@ bool DevsimProcess::Start(const std::string &strRoot, const std::vector<std::str
     }
     if (m_nPid < 0)
         return false;
-    for (int nPort : {tPorts.nSystem, tPorts.nScan, tPorts.nSftp}) {
-        if (!WaitForTcpPort(tPorts.strAddr, nPort, nTimeoutMs) || !Running()) {
-            Stop(2000);
-            return false;
+    // The simulator writes the file once every port listens (with the ports
+    // it took when 0 was asked for): no probing of ports that may not be ours.
+    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    while (std::chrono::steady_clock::now() < tEnd && Running()) {
+        DevsimPorts tTaken = tPorts;
+        if (sscanf(ReadTextFile(strPortsFile).c_str(), "ports scan=%d system=%d sftp=%d", &tTaken.nScan,
+                   &tTaken.nSystem, &tTaken.nSftp) == 3) {
+            m_tPorts = tTaken;
+            return true;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
+    Stop(2000);
+    return false;
 }
 
 bool DevsimProcess::Running()
@@ -96,4 +116,7 @@ bool DevsimProcess::Stop(int nTimeoutMs)
     return false;
 }
 
-std::string DevsimProcess::Log() const { return ReadTextFile(LogPath()); }
+std::string DevsimProcess::Log() const
+{
+    return ReadTextFile(LogPath());
+}

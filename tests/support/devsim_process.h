@@ -17,7 +17,8 @@ struct DevsimPorts {
     int nSftp = 22;
 };
 
-class DevsimProcess {
+class DevsimProcess
+{
 public:
     DevsimProcess() = default;
     ~DevsimProcess();
@@ -26,7 +27,9 @@ public:
 
     // Runs VESK_RUNTIME_DIR/vesk-devsim with --root, the address and ports, and
     // vExtraArgs (e.g. {"--image-size", "64x48", "--fault", "start-refuse"}).
-    // Waits until all three ports answer; false when it does not come up.
+    // A port of 0 lets the simulator take a free one; Ports() then tells which.
+    // Waits until the simulator reports all three ports listening; false when
+    // it does not come up.
     bool Start(const std::string &strRoot, const std::vector<std::string> &vExtraArgs = {},
                const DevsimPorts &tPorts = DevsimPorts{}, int nTimeoutMs = 10000);
     // SIGTERM, then waits for the process. True when it ended by itself with

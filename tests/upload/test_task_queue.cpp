@@ -1,6 +1,8 @@
 #include "upload/task_queue.h"
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -94,8 +96,26 @@ TEST(TaskQueue, FailingOrEmptyJobDoesNotStopTheQueue)
     EXPECT_EQ(nRan, 1);
 }
 
+// A queue destroyed before its thread got going ends all the same: at once,
+// with the jobs added just before run, and with no thread left behind.
 TEST(TaskQueue, QueueDestroyedAtOnceEnds)
 {
-    for (int i = 0; i < 200; ++i)
+    auto ThreadCount = [] {
+        std::ifstream in("/proc/self/status");
+        for (std::string strLine; std::getline(in, strLine);)
+            if (strLine.rfind("Threads:", 0) == 0)
+                return std::stoi(strLine.substr(8));
+        return -1;
+    };
+    const int nThreadsBefore = ThreadCount();
+    const auto tStart = std::chrono::steady_clock::now();
+    std::atomic<int> nRan{0};
+    for (int i = 0; i < 200; ++i) {
         TaskQueue queue;
+        if (i % 2 == 1)
+            queue.Add([&nRan] { ++nRan; });
+    }
+    EXPECT_EQ(nRan.load(), 100);
+    EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(20));
+    EXPECT_EQ(ThreadCount(), nThreadsBefore);
 }

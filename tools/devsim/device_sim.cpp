@@ -82,6 +82,12 @@ bool CDeviceSim::Start(std::string &strError)
     return StartServices(strError);
 }
 
+std::string CDeviceSim::PortsLine() const
+{
+    return "ports scan=" + std::to_string(m_pScan->Port()) + " system=" + std::to_string(m_pSystem->Port()) +
+           " sftp=" + std::to_string(m_pSftp->Port());
+}
+
 bool CDeviceSim::StartServices(std::string &strError)
 {
     std::lock_guard<std::mutex> lock(m_serviceMutex);

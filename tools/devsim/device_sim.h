@@ -19,7 +19,8 @@
 #include <thread>
 #include <vector>
 
-class CDeviceSim {
+class CDeviceSim
+{
 public:
     // fnPowerOff is called (from another thread) when "API_system" "shutdown" asks to end.
     CDeviceSim(DevsimOptions tOptions, std::vector<NodePose> vPath, std::function<void()> fnPowerOff);
@@ -29,6 +30,8 @@ public:
 
     // Prepares the folders and opens every port; false with a reason.
     bool Start(std::string &strError);
+    // "ports scan=N system=N sftp=N": the ports listened on.
+    std::string PortsLine() const;
     // Ends scans, closes every port and joins every thread.
     void Shutdown();
 

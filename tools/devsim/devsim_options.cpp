@@ -4,13 +4,14 @@
 #include <functional>
 #include <map>
 
-namespace {
+namespace
+{
 
 bool ReadPort(const std::string &strText, int &nOut)
 {
     char *pEnd = nullptr;
     long n = strtol(strText.c_str(), &pEnd, 10);
-    if (strText.empty() || *pEnd != '\0' || n < 1 || n > 65535)
+    if (strText.empty() || *pEnd != '\0' || n < 0 || n > 65535)
         return false;
     nOut = static_cast<int>(n);
     return true;
@@ -70,14 +71,10 @@ const std::map<std::string, ValueReader> &ValueOptions()
          [](const std::string &s, DevsimOptions &o, std::string &) { return ReadSeconds(s, o.dScanSeconds); }},
         {"--reboot-seconds",
          [](const std::string &s, DevsimOptions &o, std::string &) { return ReadSeconds(s, o.dRebootSeconds); }},
-        {"--image-size",
-         [](const std::string &s, DevsimOptions &o, std::string &) {
-             return ReadSize(s, o.nColorWidth, o.nColorHeight);
-         }},
-        {"--depth-size",
-         [](const std::string &s, DevsimOptions &o, std::string &) {
-             return ReadSize(s, o.nDepthWidth, o.nDepthHeight);
-         }},
+        {"--image-size", [](const std::string &s, DevsimOptions &o,
+                            std::string &) { return ReadSize(s, o.nColorWidth, o.nColorHeight); }},
+        {"--depth-size", [](const std::string &s, DevsimOptions &o,
+                            std::string &) { return ReadSize(s, o.nDepthWidth, o.nDepthHeight); }},
         {"--dev-param", Text(&DevsimOptions::strDevParam)},
         {"--capture-version", Text(&DevsimOptions::strCaptureVersion)},
         {"--devclass", Text(&DevsimOptions::strDevClass)},
@@ -87,12 +84,12 @@ const std::map<std::string, ValueReader> &ValueOptions()
         {"--devmac", Text(&DevsimOptions::strDevMac)},
         {"--upgrade-version", Text(&DevsimOptions::strUpgradeVersion)},
         {"--path", Text(&DevsimOptions::strPath)},
+        {"--ports-file", Text(&DevsimOptions::strPortsFile)},
         {"--ground-truth", Text(&DevsimOptions::strGroundTruth)},
         {"--write-calibration", Text(&DevsimOptions::strWriteCalibration)},
         {"--max-dynamic-frames",
          [](const std::string &s, DevsimOptions &o, std::string &) { return ReadCount(s, o.nMaxDynamicFrames); }},
-        {"--fault",
-         [](const std::string &s, DevsimOptions &o, std::string &e) { return ParseFault(s, o.tFaults, e); }},
+        {"--fault", [](const std::string &s, DevsimOptions &o, std::string &e) { return ParseFault(s, o.tFaults, e); }},
     };
     return s_map;
 }
@@ -159,6 +156,9 @@ std::string DevsimHelpText()
         "  --scan-port N             scan command service (default 4999)\n"
         "  --system-port N           system command service (default 7979)\n"
         "  --sftp-port N             SFTP service, account \"vesk\" / \"7kvarn\" (default 22)\n"
+        "                            (a port of 0 takes any free port; the ports taken are printed\n"
+        "                            as \"ports scan=N system=N sftp=N\" on standard output)\n"
+        "  --ports-file FILE         also write that line to FILE once every port listens\n"
         "  --scan-seconds S          duration of one scan, spread over its positions (default 20)\n"
         "  --image-size WxH          colour image size (default 1280x1024)\n"
         "  --depth-size WxH          depth image size (default 320x240)\n"

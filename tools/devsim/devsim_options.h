@@ -7,16 +7,17 @@
 #include <vector>
 
 struct DevsimOptions {
-    std::string strRoot;                 // the simulator's folder (SFTP home, host key)
+    std::string strRoot;      // the simulator's folder (SFTP home, host key)
+    std::string strPortsFile; // where the ports taken are written once all listen
     std::string strAddr = "192.168.0.118";
     int nScanPort = 4999;
     int nSystemPort = 7979;
     int nSftpPort = 22;
-    double dScanSeconds = 20;            // duration of one scan
+    double dScanSeconds = 20; // duration of one scan
     int nColorWidth = 1280, nColorHeight = 1024;
     int nDepthWidth = 320, nDepthHeight = 240;
-    double dRebootSeconds = 20;          // services are away this long after "reboot"
-    std::string strDevParam;             // the device's own scan parameter string
+    double dRebootSeconds = 20; // services are away this long after "reboot"
+    std::string strDevParam;    // the device's own scan parameter string
     std::string strCaptureVersion = "VeskCapture 1.4.2";
     std::string strDevClass = "vesk_pro";
     std::string strDevSn = "VS2024000118";
@@ -24,11 +25,11 @@ struct DevsimOptions {
     std::string strAppMd5 = "9c1b7e0d5a3f2e64";
     std::string strDevMac = "00:1c:42:5e:01:18";
     std::string strUpgradeVersion = "1.5.0"; // firmware version after an accepted upgrade and a reboot
-    std::string strPath;                 // node positions in the scene, "x,y[,yaw];..."
-    std::string strGroundTruth;          // file that receives the node poses
-    int nMaxDynamicFrames = 32;          // frames stored per dynamic depth archive
-    bool bColor3 = false;                // also write "color3" PNG images
-    std::string strWriteCalibration;     // write the calibration files here and exit
+    std::string strPath;                     // node positions in the scene, "x,y[,yaw];..."
+    std::string strGroundTruth;              // file that receives the node poses
+    int nMaxDynamicFrames = 32;              // frames stored per dynamic depth archive
+    bool bColor3 = false;                    // also write "color3" PNG images
+    std::string strWriteCalibration;         // write the calibration files here and exit
     FaultPlan tFaults;
 };
 

@@ -2,12 +2,15 @@
 
 #include "sim_log.h"
 
+#include <chrono>
 #include <httplib.h>
 #include <json/json.h>
 
-#include <chrono>
+namespace
+{
 
-namespace {
+// Enough that a handful of slow clients leave the console a worker.
+constexpr size_t SERVICE_WORKERS = 32;
 
 std::string Compact(const Json::Value &v)
 {
@@ -24,7 +27,10 @@ CJsonService::CJsonService(std::string strName, std::string strAddr, int nPort, 
 {
 }
 
-CJsonService::~CJsonService() { Stop(); }
+CJsonService::~CJsonService()
+{
+    Stop();
+}
 
 Json::Value CJsonService::ErrorReply(const std::string &strText)
 {
@@ -65,10 +71,25 @@ bool CJsonService::Start(std::string &strError)
         return true;
     auto pServer = std::make_unique<httplib::Server>();
     pServer->set_keep_alive_timeout(1);
+    // A client that sends its request slowly must not hold a worker for long,
+    // and a few such clients must not take every worker: the console's own
+    // requests arrive whole.
+    pServer->set_read_timeout(2, 0);
+    pServer->new_task_queue = [] { return new httplib::ThreadPool(SERVICE_WORKERS); };
     pServer->Post(".*", [this](const httplib::Request &req, httplib::Response &res) {
         res.set_content(Answer(req.body), "application/json; charset=utf-8");
     });
-    if (!pServer->bind_to_port(m_strAddr, m_nPort)) {
+    bool bBound = false;
+    if (m_nPort == 0) {
+        // Any free port: kept, so later restarts of this service come back on it.
+        int nPort = pServer->bind_to_any_port(m_strAddr);
+        bBound = nPort > 0;
+        if (bBound)
+            m_nPort = nPort;
+    } else {
+        bBound = pServer->bind_to_port(m_strAddr, m_nPort);
+    }
+    if (!bBound) {
         strError = m_strName + ": cannot listen on " + m_strAddr + ":" + std::to_string(m_nPort);
         return false;
     }

@@ -3,19 +3,20 @@
 // (reboot, refused port) any number of times.
 #pragma once
 
-#include <json/value.h>
-
 #include <functional>
+#include <json/value.h>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
-namespace httplib {
+namespace httplib
+{
 class Server;
 }
 
-class CJsonService {
+class CJsonService
+{
 public:
     // The handler gets the parsed request object and returns the reply object.
     using Handler = std::function<Json::Value(const Json::Value &)>;
@@ -30,6 +31,12 @@ public:
     // Closes the port; held requests must have been released by the caller.
     void Stop();
     bool Up() const;
+    // The port served (the one taken when 0 was asked for).
+    int Port() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nPort;
+    }
 
     // The reply to a body that is not a JSON object or names no command.
     static Json::Value ErrorReply(const std::string &strText);

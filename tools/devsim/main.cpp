@@ -10,7 +10,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Every thread inherits the blocked set; only main() takes the signals.
 sigset_t BlockEndSignals()
@@ -32,6 +33,18 @@ int WriteCalibration(const std::string &strFolder)
         return 1;
     }
     return 0;
+}
+
+// Renamed into place: whoever waits for the file never reads half a line.
+bool WritePortsFile(const std::string &strPath, const std::string &strLine)
+{
+    const std::string strTemp = strPath + ".tmp";
+    FILE *pFile = fopen(strTemp.c_str(), "w");
+    if (pFile == nullptr)
+        return false;
+    bool bOk = fprintf(pFile, "%s\n", strLine.c_str()) > 0;
+    bOk = fclose(pFile) == 0 && bOk;
+    return bOk && rename(strTemp.c_str(), strPath.c_str()) == 0;
 }
 
 } // namespace
@@ -58,6 +71,14 @@ int main(int argc, char **argv)
     CDeviceSim tDevice(tOptions, vPath, [nSelf] { kill(nSelf, SIGTERM); });
     if (!tDevice.Start(strError)) {
         fprintf(stderr, "vesk-devsim: %s\n", strError.c_str());
+        return 1;
+    }
+    const std::string strPorts = tDevice.PortsLine();
+    printf("%s\n", strPorts.c_str());
+    fflush(stdout);
+    if (!tOptions.strPortsFile.empty() && !WritePortsFile(tOptions.strPortsFile, strPorts)) {
+        fprintf(stderr, "vesk-devsim: cannot write %s\n", tOptions.strPortsFile.c_str());
+        tDevice.Shutdown();
         return 1;
     }
     SimLog("ready (pid %d)", static_cast<int>(nSelf));

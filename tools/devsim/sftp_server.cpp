@@ -3,21 +3,26 @@
 #include "sftp_session.h"
 #include "sim_log.h"
 
+#include <arpa/inet.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h>
-
+#include <memory>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <memory>
-
-namespace {
+namespace
+{
 
 struct KeyDeleter {
     void operator()(ssh_key p) const { ssh_key_free(p); }
 };
 
-ssh_bind Bind(void *p) { return static_cast<ssh_bind>(p); }
+ssh_bind Bind(void *p)
+{
+    return static_cast<ssh_bind>(p);
+}
 
 } // namespace
 
@@ -41,12 +46,15 @@ bool EnsureHostKey(const std::string &strPath, std::string &strError)
 
 CSftpServer::CSftpServer(std::string strAddr, int nPort, std::string strHostKey, std::string strHome,
                          const FaultPlan &tFaults, std::atomic<bool> &bDropDone)
-    : m_strAddr(std::move(strAddr)), m_nPort(nPort), m_strHostKey(std::move(strHostKey)),
-      m_tRoot(std::move(strHome)), m_tFaults(tFaults), m_bDropDone(bDropDone)
+    : m_strAddr(std::move(strAddr)), m_nPort(nPort), m_strHostKey(std::move(strHostKey)), m_tRoot(std::move(strHome)),
+      m_tFaults(tFaults), m_bDropDone(bDropDone)
 {
 }
 
-CSftpServer::~CSftpServer() { Stop(); }
+CSftpServer::~CSftpServer()
+{
+    Stop();
+}
 
 bool CSftpServer::Start(std::string &strError)
 {
@@ -63,6 +71,14 @@ bool CSftpServer::Start(std::string &strError)
         strError = "sftp: cannot listen on " + m_strAddr + ":" + std::to_string(m_nPort) + ": " + ssh_get_error(pBind);
         ssh_bind_free(pBind);
         return false;
+    }
+    if (m_nPort == 0) {
+        // Any free port was asked for: keep the one taken, so a restart (reboot
+        // fault) comes back on it.
+        sockaddr_storage tAddr{};
+        socklen_t nLen = sizeof(tAddr);
+        if (getsockname(ssh_bind_get_fd(pBind), reinterpret_cast<sockaddr *>(&tAddr), &nLen) == 0)
+            m_nPort = ntohs(reinterpret_cast<sockaddr_in *>(&tAddr)->sin_port);
     }
     m_pBind = pBind;
     m_bStop = false;
@@ -85,7 +101,9 @@ void CSftpServer::Stop()
 
 void CSftpServer::AcceptLoop()
 {
-    struct pollfd tPoll {static_cast<int>(ssh_bind_get_fd(Bind(m_pBind))), POLLIN, 0};
+    struct pollfd tPoll {
+        static_cast<int>(ssh_bind_get_fd(Bind(m_pBind))), POLLIN, 0
+    };
     while (!m_bStop) {
         Reap(false);
         tPoll.revents = 0;

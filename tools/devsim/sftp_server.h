@@ -14,7 +14,8 @@
 
 class CSftpSession;
 
-class CSftpServer {
+class CSftpServer
+{
 public:
     // strHostKey: the host key file, made on first use. bDropDone is shared by
     // every start of the service so that the drop fault happens once per run.
@@ -25,6 +26,8 @@ public:
     CSftpServer &operator=(const CSftpServer &) = delete;
 
     bool Start(std::string &strError);
+    // The port listened on (the one taken when 0 was asked for).
+    int Port() const { return m_nPort; }
     // Closes the port and cuts every connection.
     void Stop();
 

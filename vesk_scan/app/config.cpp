@@ -1,17 +1,18 @@
 #include "app/config.h"
 
 #include "app/env_lock.h"
+#include "app/json_text.h"
 #include "app/key_value_store.h"
 #include "app/registry.h"
+#include "app/regular_file.h"
 #include "app/text_encoding.h"
 #include "project/file_utils.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <json/json.h>
+#include <json/value.h>
 #include <mutex>
 #include <pwd.h>
-#include <sstream>
 #include <strings.h>
 #include <unistd.h>
 
@@ -38,27 +39,30 @@ std::string CurrentFolder()
     return getcwd(szDir, sizeof(szDir)) != nullptr ? szDir : ".";
 }
 
-// The root object of config.js; null when the file is missing or unusable.
-Json::Value ParseConfigFile(const std::string &strPath)
+// The root object of config.js; null when the file is missing or unusable,
+// with the reason in strProblem for anything but a missing file.
+Json::Value ParseConfigFile(const std::string &strPath, std::string &strProblem)
 {
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in)
+    std::string strText, strWhy;
+    FileReadResult eRead = ReadRegularFile(strPath, strText, &strWhy);
+    if (eRead == FileReadResult::Missing)
         return Json::Value();
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string strText = TextToUtf8(ss.str());
-    Json::CharReaderBuilder builder;
-    builder["stackLimit"] = 200;
-    std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
-    Json::Value root;
-    std::string strErrors;
-    try {
-        if (!pReader->parse(strText.data(), strText.data() + strText.size(), &root, &strErrors))
-            return Json::Value();
-    } catch (const std::exception &) {
+    if (eRead != FileReadResult::Ok) {
+        strProblem = strWhy;
         return Json::Value();
     }
-    return root.isObject() ? root : Json::Value();
+    JsonParseOptions tOptions;
+    tOptions.bAllowTrailing = true;
+    Json::Value root;
+    if (!ParseAnsiJsonText(strText, root, &strWhy, tOptions)) {
+        strProblem = strPath + ": not valid JSON: " + strWhy;
+        return Json::Value();
+    }
+    if (!root.isObject()) {
+        strProblem = strPath + ": not a JSON object";
+        return Json::Value();
+    }
+    return root;
 }
 
 // A member counts when it is a string; any other type reads as absent.
@@ -161,9 +165,13 @@ CConfig::Values CConfig::ReadValues(const std::string &strStartDir, const std::s
     if (strStartDir.empty())
         return v;
 
-    Json::Value root = ParseConfigFile(strStartDir + "/config.js");
+    Json::Value root = ParseConfigFile(strStartDir + "/config.js", v.strLoadProblem);
     if (root.isObject())
         ReadConfigKeys(root, v);
+    if (!v.strLoadProblem.empty()) {
+        v.strLoadProblem += "; the built-in settings are used";
+        fprintf(stderr, "%s\n", v.strLoadProblem.c_str());
+    }
 
     v.bExtendFeature = ReadRegistryValue("opr_debug") == "enabled" ||
                        access((strStartDir + "/enable_extend_feature").c_str(), R_OK) == 0;
@@ -222,6 +230,7 @@ VESK_CONFIG_GETTER(std::string, GetUploadUrl, m_values.strUploadUrl)
 VESK_CONFIG_GETTER(bool, IsOssUpload, strcasecmp(m_values.strUploadUrl.c_str(), "OSS") == 0)
 VESK_CONFIG_GETTER(std::string, GetScanParam, m_values.strScanParam)
 VESK_CONFIG_GETTER(int, GetPolicyCount, static_cast<int>(m_values.vPolicies.size()))
+VESK_CONFIG_GETTER(std::string, GetLoadProblem, m_values.strLoadProblem)
 VESK_CONFIG_GETTER(std::string, GetDataDir, m_values.strDataDir)
 VESK_CONFIG_GETTER(std::string, GetProjectRoot, m_values.strDataDir + "/project")
 VESK_CONFIG_GETTER(std::string, GetWorkDir, m_strWorkDir)

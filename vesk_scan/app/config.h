@@ -52,6 +52,9 @@ public:
     bool GetPolicy(int i, std::string &strName, std::string &strValue) const;
     std::vector<std::pair<std::string, std::string>> GetPolicies() const;
 
+    // Why config.js could not be used (refused, not JSON, not an object), for
+    // the information panel; empty when it was read or is absent.
+    std::string GetLoadProblem() const;
     std::string GetDataDir() const;
     std::string GetProjectRoot() const;   // data directory + "/project"
     std::string GetWorkDir() const;       // A + "/ns"
@@ -69,6 +72,7 @@ public:
 private:
     struct Values {
         std::vector<std::pair<std::string, std::string>> vPolicies;
+        std::string strLoadProblem; // why config.js was not used; empty when it was or is absent
         std::string strDevAddr, strDevCPort, strDevDPort, strScanParam, strUploadUrl, strDataDir;
         bool bRuntimeDownload = true, bTimeoutAlarm = true, bLayoutDisp = false, bExtendFeature = false,
              bSettingEnabled = false;

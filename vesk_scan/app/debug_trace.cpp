@@ -1,10 +1,14 @@
 #include "app/debug_trace.h"
 
+#include "app/text_encoding.h"
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr size_t kMaxTrace = 4095;
 
@@ -25,11 +29,16 @@ void WriteTrace(const char *szText)
 
 void DebugTrace(const char *pszFormat, ...)
 {
-    char szText[kMaxTrace + 1];
+    // A few bytes beyond the limit show whether the cut falls inside a character.
+    char szText[kMaxTrace + 8];
     va_list args;
     va_start(args, pszFormat);
-    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    int nLen = vsnprintf(szText, sizeof(szText), pszFormat, args);
     va_end(args);
+    if (nLen > static_cast<int>(kMaxTrace)) {
+        const size_t nHave = std::min(static_cast<size_t>(nLen), sizeof(szText) - 1);
+        szText[Utf8Prefix(std::string_view(szText, nHave), kMaxTrace).size()] = '\0';
+    }
     WriteTrace(szText);
 }
 

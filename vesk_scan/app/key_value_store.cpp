@@ -1,11 +1,12 @@
 #include "app/key_value_store.h"
 
+#include "app/regular_file.h"
 #include "app/text_encoding.h"
 #include "app/unique_fd.h"
 
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,9 +46,17 @@ bool CKeyValueStore::Load(const std::string &strPath)
 {
     m_strPath = strPath;
     m_mapValues.clear();
-    std::ifstream in(strPath, std::ios::binary);
-    if (!in)
-        return access(strPath.c_str(), F_OK) != 0;
+    std::string strText, strWhy;
+    switch (ReadRegularFile(strPath, strText, &strWhy)) {
+    case FileReadResult::Ok:
+        break;
+    case FileReadResult::Missing:
+        return true;
+    default:
+        fprintf(stderr, "%s\n", strWhy.c_str());
+        return false;
+    }
+    std::istringstream in(strText);
     std::string strLine;
     while (std::getline(in, strLine)) {
         strLine = StripBlanks(TextToUtf8(strLine));

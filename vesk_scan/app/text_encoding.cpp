@@ -98,3 +98,14 @@ std::string TextToUtf8(const std::string &strText)
     }
     return strOut;
 }
+
+std::string_view Utf8Prefix(std::string_view svText, size_t nMaxBytes)
+{
+    if (svText.size() <= nMaxBytes)
+        return svText;
+    size_t n = nMaxBytes;
+    // Step back over continuation bytes to the start of the cut character.
+    while (n > 0 && (static_cast<unsigned char>(svText[n]) & 0xC0) == 0x80)
+        --n;
+    return svText.substr(0, n);
+}

@@ -1,22 +1,68 @@
 #include "device/device_rpc.h"
 
+#include "device/device_reply.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <json/reader.h>
 #include <json/writer.h>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 struct CurlSlistDeleter {
     void operator()(curl_slist *p) const { curl_slist_free_all(p); }
 };
 using CurlSlist = std::unique_ptr<curl_slist, CurlSlistDeleter>;
 
+// What one call collects of the reply, and the bounds on it.
+struct ReplyState {
+    std::string strBody;
+    bool bTooLarge = false;
+    bool bTooSlow = false;
+    long nReplyMs = 0;
+    std::chrono::steady_clock::time_point tFirstByte{};
+    bool bStarted = false;
+};
+
 size_t AppendBody(char *pData, size_t nSize, size_t nCount, void *pUser)
 {
-    static_cast<std::string *>(pUser)->append(pData, nSize * nCount);
-    return nSize * nCount;
+    auto *pState = static_cast<ReplyState *>(pUser);
+    const size_t nBytes = nSize * nCount;
+    if (pState->strBody.size() + nBytes > MAX_REPLY_BYTES) {
+        pState->bTooLarge = true;
+        return 0; // ends the transfer with a write error
+    }
+    pState->strBody.append(pData, nBytes);
+    return nBytes;
+}
+
+struct WatchContext {
+    CURL *pCurl;
+    ReplyState *pState;
+};
+
+// Once the first byte of the reply has arrived, the rest must follow within
+// the reply limit: a device that drips its answer cannot hold the caller.
+// Before that only the caller's own limits (or an abort) apply.
+int WatchTransfer(void *pUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto *pContext = static_cast<WatchContext *>(pUser);
+    ReplyState &tState = *pContext->pState;
+    const auto tNow = std::chrono::steady_clock::now();
+    if (!tState.bStarted) {
+        curl_off_t nStart = 0;
+        if (curl_easy_getinfo(pContext->pCurl, CURLINFO_STARTTRANSFER_TIME_T, &nStart) != CURLE_OK || nStart <= 0)
+            return 0;
+        tState.bStarted = true;
+        tState.tFirstByte = tNow;
+    }
+    if (std::chrono::duration_cast<std::chrono::milliseconds>(tNow - tState.tFirstByte).count() > tState.nReplyMs) {
+        tState.bTooSlow = true;
+        return 1; // aborts the transfer
+    }
+    return 0;
 }
 
 // libcurl has no send or receive limit of its own: a transfer that moves no
@@ -32,18 +78,6 @@ void ApplyLimits(CURL *pCurl, const RpcLimits &tLimits)
         curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_LIMIT, 0L);
         curl_easy_setopt(pCurl, CURLOPT_LOW_SPEED_TIME, 0L);
     }
-}
-
-bool ParseReply(const std::string &strBody, Json::Value &tReply)
-{
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> pReader(builder.newCharReader());
-    std::string strErrors;
-    Json::Value tValue;
-    if (!pReader->parse(strBody.data(), strBody.data() + strBody.size(), &tValue, &strErrors))
-        return false;
-    tReply = std::move(tValue);
-    return tReply.isObject();
 }
 
 } // namespace
@@ -76,7 +110,9 @@ bool PostJsonCommand(CURL *pCurl, const std::string &strUrl, const Json::Value &
         return false;
     }
     const std::string strBody = CompactJson(tRequest);
-    std::string strReplyBody;
+    ReplyState tState;
+    tState.nReplyMs = REPLY_LIMIT_MS;
+    WatchContext tWatch{pCurl, &tState};
     char szError[CURL_ERROR_SIZE] = {};
     CurlSlist pHeaders(curl_slist_append(nullptr, "Content-Type: application/json; charset=utf-8"));
     curl_easy_setopt(pCurl, CURLOPT_URL, strUrl.c_str());
@@ -85,7 +121,10 @@ bool PostJsonCommand(CURL *pCurl, const std::string &strUrl, const Json::Value &
     curl_easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE, static_cast<long>(strBody.size()));
     curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders.get());
     curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &strReplyBody);
+    curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &tState);
+    curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(pCurl, CURLOPT_XFERINFOFUNCTION, WatchTransfer);
+    curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, &tWatch);
     curl_easy_setopt(pCurl, CURLOPT_ERRORBUFFER, szError);
     curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(pCurl, CURLOPT_NOPROXY, "*");
@@ -93,12 +132,24 @@ bool PostJsonCommand(CURL *pCurl, const std::string &strUrl, const Json::Value &
     CURLcode eCode = curl_easy_perform(pCurl);
     curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(pCurl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(pCurl, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(pCurl, CURLOPT_NOPROGRESS, 1L);
+    if (tState.bTooLarge) {
+        fprintf(stderr, "%s: the reply is larger than %zu bytes\n", strUrl.c_str(), MAX_REPLY_BYTES);
+        return false;
+    }
+    if (tState.bTooSlow) {
+        fprintf(stderr, "%s: the reply did not arrive within %ld ms of its first byte\n", strUrl.c_str(),
+                tState.nReplyMs);
+        return false;
+    }
     if (eCode != CURLE_OK) {
         fprintf(stderr, "%s: %s\n", strUrl.c_str(), szError[0] != '\0' ? szError : curl_easy_strerror(eCode));
         return false;
     }
-    if (!ParseReply(strReplyBody, tReply)) {
-        fprintf(stderr, "%s: the reply is not a JSON object\n", strUrl.c_str());
+    std::string strWhy;
+    if (!ParseDeviceReply(tState.strBody, tReply, strWhy)) {
+        fprintf(stderr, "%s: the reply is not a JSON object (%s)\n", strUrl.c_str(), strWhy.c_str());
         return false;
     }
     return true;

@@ -1,24 +1,15 @@
 #include "device/device_system.h"
 
 #include "app/config.h"
+#include "device/device_reply.h"
 #include "device/device_rpc.h"
 
-namespace {
+namespace
+{
 
 bool SystemCall(const Json::Value &tRequest, Json::Value &tReply, const std::string &strAddress)
 {
     return PostJsonCommand(SystemServiceUrl(strAddress), tRequest, tReply, SystemServiceLimits());
-}
-
-bool IsOk(const Json::Value &tReply)
-{
-    return tReply["result"].isString() && tReply["result"].asString() == "ok";
-}
-
-std::string TextOf(const Json::Value &tReply, const char *pszKey)
-{
-    const Json::Value &v = tReply[pszKey];
-    return v.isString() ? v.asString() : (v.isNull() ? std::string() : v.toStyledString());
 }
 
 } // namespace
@@ -40,9 +31,9 @@ bool DeviceSystem(int nOrder, std::string &strOut, const std::string &strAddress
     else if (nOrder != DEVICE_SYSTEM_VERSION)
         return false;
     Json::Value tReply;
-    if (!SystemCall(tRequest, tReply, strAddress) || !IsOk(tReply))
+    if (!SystemCall(tRequest, tReply, strAddress) || !IsOkReply(tReply))
         return false;
-    strOut = TextOf(tReply, "val");
+    strOut = ReplyValueText(tReply, "val");
     return true;
 }
 
@@ -52,12 +43,12 @@ bool GetDeviceIdentity(std::string &strDevClass, std::string &strDevSn, std::str
     Json::Value tRequest(Json::objectValue);
     tRequest["command"] = "API_get_devsn";
     Json::Value tReply;
-    if (!SystemCall(tRequest, tReply, strAddress) || !IsOk(tReply))
+    if (!SystemCall(tRequest, tReply, strAddress) || !IsOkReply(tReply))
         return false;
-    strDevClass = TextOf(tReply, "devclass");
-    strDevSn = TextOf(tReply, "devsn");
-    strAppVer = TextOf(tReply, "app_ver");
-    strAppMd5 = TextOf(tReply, "app_md5");
+    strDevClass = ReplyValueText(tReply, "devclass");
+    strDevSn = ReplyValueText(tReply, "devsn");
+    strAppVer = ReplyValueText(tReply, "app_ver");
+    strAppMd5 = ReplyValueText(tReply, "app_md5");
     return true;
 }
 
@@ -70,6 +61,6 @@ bool SendUpgrade(const std::string &strName, const std::string &strSecond, std::
     Json::Value tReply;
     if (!SystemCall(tRequest, tReply, strAddress))
         return false;
-    strOut = TextOf(tReply, "val");
-    return IsOk(tReply);
+    strOut = ReplyValueText(tReply, "val");
+    return IsOkReply(tReply);
 }

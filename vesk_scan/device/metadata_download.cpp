@@ -4,7 +4,9 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "app/external_programs.h"
+#include "app/regular_file.h"
 #include "device/info_panel_text.h"
+#include "device/node_summary.h"
 #include "device/scan_session_host.h"
 #include "device/session_messages.h"
 #include "project/file_utils.h"
@@ -12,11 +14,13 @@
 #include "project/project_lock.h"
 #include "project/project_paths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sys/stat.h>
+#include <map>
 
-namespace {
+namespace
+{
 
 struct KindBit {
     uint32_t nBit;
@@ -27,7 +31,7 @@ struct KindBit {
 
 // In the order the batch file gets them.
 const KindBit s_kindBits[] = {
-    {0x1, "color", "_color.jpg", "color"},   {0x40, "color", "_color_2.jpg", "color"},
+    {0x1, "color", "_color.jpg", "color"},    {0x40, "color", "_color_2.jpg", "color"},
     {0x80, "color", "_color_3.jpg", "color"}, {0x4, "color2", "_color.jpg", "color2"},
     {0x20, "color3", "_color.png", "color3"}, {0x2, "depth", "_depth_0.png", "depth"},
     {0x8, "depth2", "_depth.png", "zip"},     {0x10, "align", "_align.jpg", "align"},
@@ -38,16 +42,20 @@ constexpr int DL_NOTE_UNABLE_TO_OPEN = 0x8000007;
 constexpr int DL_NOTE_PERMISSION_DENIED = 0x8000008;
 constexpr int DL_INACTIVITY_MS = 30000;
 
-bool FileExists(const std::string &strPath)
-{
-    struct stat st {};
-    return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// psftp splits its command lines at blanks unless the word is quoted.
+// psftp splits its command lines at blanks unless the word is quoted, and a
+// quote inside a quoted word is written twice. Words with control characters
+// never get here (see HasUnsafeBatchText): a line end would start a command.
 std::string BatchWord(const std::string &strWord)
 {
-    return strWord.find(' ') == std::string::npos ? strWord : "\"" + strWord + "\"";
+    if (!strWord.empty() && strWord.find_first_of(" \t\"") == std::string::npos)
+        return strWord;
+    std::string strQuoted = "\"";
+    for (char c : strWord) {
+        strQuoted += c;
+        if (c == '"')
+            strQuoted += '"';
+    }
+    return strQuoted + "\"";
 }
 
 std::string Hv(int h, int v)
@@ -81,12 +89,42 @@ void CreateDownloadUrl(CProject &project, const DownloadRequest &tRequest, std::
         MakeFoldersForPath(strLocal + "/");
         batch << "lcd " << BatchWord(strLocal) << "\n";
         batch << "cd " << BatchWord("/project/" + strGuid + "/input/" + strNodeFolder + "/" + k.pszRemote) << "\n";
-        if (FileExists(strLocal + "/" + strName)) {
+        if (IsRegularFile(strLocal + "/" + strName)) {
             batch << "reget " << strName << "\n";
             DebugTrace("Reget - %s is downloaded\n", strName.c_str());
         } else {
             batch << "mget " << strName << "*\n";
             DebugTrace("Get - %s,%s \n", k.pszLocal, strName.c_str());
+        }
+    }
+}
+
+bool HasUnsafeBatchText(const std::string &strText)
+{
+    return std::any_of(strText.begin(), strText.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+void CheckDownloadedFilesAfterFailure(CProject &project, int32_t nNode, const std::set<std::string> &setFinished)
+{
+    const std::string strRoot = project.GetProjectRoot();
+    const std::string strGuid = project.GetGuid();
+    std::map<std::string, int64_t> mapSizes;
+    std::string strSummary;
+    if (ReadRegularFile(NodeSummaryFile(strRoot, strGuid, nNode), strSummary) == FileReadResult::Ok) {
+        for (const DespItem &t : ParseNodeSummary(strSummary))
+            mapSizes.emplace(t.strFileName, t.nSize);
+    }
+    for (const char *pszKind : {"color", "color2", "depth", "depth2"}) {
+        std::unique_ptr<FolderNode> pListing = ListFolder(NodeDataFolder(strRoot, strGuid, pszKind, nNode), 1);
+        if (!pListing)
+            continue;
+        for (const FolderEntry &tFile : pListing->vFiles) {
+            auto it = mapSizes.find(tFile.strName);
+            bool bWhole = setFinished.count(tFile.strName) != 0 ||
+                          (it != mapSizes.end() && static_cast<int64_t>(FileSize(tFile.strPath)) == it->second);
+            if (bWhole && project.AddDownloadedFile(tFile.strName))
+                DebugTrace("add downloaded %s\n", tFile.strName.c_str());
         }
     }
 }
@@ -135,10 +173,15 @@ void CMetadataDownload::WriteSummaryLines(const std::string &strGuid, int32_t nN
     batch << "mget " << strName << "*\n";
 }
 
-CMetadataDownload::BatchStep CMetadataDownload::WriteBatch(const std::string &strGuid,
-                                                           const std::vector<DownloadRequest> &vRequests,
-                                                           bool &bSummary)
+CMetadataDownload::BatchStep
+CMetadataDownload::WriteBatch(const std::string &strGuid, const std::vector<DownloadRequest> &vRequests, bool &bSummary)
 {
+    const std::string strRoot = m_env.project.GetProjectRoot();
+    if (HasUnsafeBatchText(strGuid) || HasUnsafeBatchText(strRoot)) {
+        m_env.info.Append("Refused to download: a control character in the project path " + strRoot + "/" + strGuid,
+                          true);
+        return BatchStep::Unsafe;
+    }
     std::ofstream batch(m_strBatchPath, std::ios::trunc);
     for (const DownloadRequest &r : vRequests) {
         DebugTrace("NodeID=%d,V=%d,H=%d\n", r.nNodeId, r.v, r.h);
@@ -169,6 +212,9 @@ bool CMetadataDownload::OnOutput(const std::string &strText, int nCode)
     std::string strName;
     switch (LocalNameAfterArrow(strText, strName)) {
     case ArrowName::Name: {
+        // psftp starts a file only when the one before it is complete.
+        if (!m_strLastStarted.empty())
+            m_setFinished.insert(m_strLastStarted);
         m_strLastStarted = strName;
         m_env.project.AddDownloadedFile(strName);
         int nPercent = PercentOf(m_env.project.CountDownloadedFiles(), m_env.project.GetProjectInfo().image_count);
@@ -197,18 +243,25 @@ int CMetadataDownload::RunPsftp()
     exec.AddMatcher("permission denied", DL_NOTE_PERMISSION_DENIED);
     exec.AddAnswer("y/n", "y");
     exec.AddAnswer("yes/no", "yes");
-    const std::vector<std::string> vArgs = {"-P", GetConfig().GetDeviceDataPort(), "-pw", SFTP_PASSWORD, "-b",
-                                            m_strBatchPath, std::string(SFTP_USER) + "@" + GetConfig().GetDeviceAddress()};
+    const std::vector<std::string> vArgs = {"-P",
+                                            GetConfig().GetDeviceDataPort(),
+                                            "-pw",
+                                            SFTP_PASSWORD,
+                                            "-b",
+                                            m_strBatchPath,
+                                            std::string(SFTP_USER) + "@" + GetConfig().GetDeviceAddress()};
     std::string strProgram;
     std::vector<std::string> vArgv;
     PsftpCommand(vArgs, strProgram, vArgv);
     m_strLastStarted.clear();
+    m_setFinished.clear();
     if (!exec.Execute(strProgram, vArgv)) {
         m_env.info.Append(MissingProgramMessage("psftp"), true);
         return DL_ERROR_EXIT_STATUS + 127;
     }
     DebugTrace("szCommand=%s, szArgs=%s\n", strProgram.c_str(), exec.GetCommandLine().c_str());
-    exec.Wait(DL_INACTIVITY_MS, [this](const std::string &strText, int nCode, void *) { return OnOutput(strText, nCode); });
+    exec.Wait(DL_INACTIVITY_MS,
+              [this](const std::string &strText, int nCode, void *) { return OnOutput(strText, nCode); });
     int nError = exec.GetResult();
     exec.Terminate(); // a run ended by a marker or the time limit leaves psftp running
     // psftp reports most failures only by its exit status: such a run did not finish.
@@ -273,17 +326,25 @@ int CMetadataDownload::Run(const std::string &strGuid, const std::vector<Downloa
         if (nAttempt == 1)
             DebugTrace("inlst size=%d\n", static_cast<int>(vRequests.size()));
         bool bSummary = false;
-        if (WriteBatch(strGuid, vRequests, bSummary) != BatchStep::Written)
+        BatchStep eStep = WriteBatch(strGuid, vRequests, bSummary);
+        if (eStep == BatchStep::Unsafe)
+            return GiveUp(tLast.nNodeId);
+        if (eStep != BatchStep::Written)
             return DOWNLOAD_STOPPED;
         KillByName("psftp");
         int nError = RunPsftp();
         if (m_env.fnStopped())
             return DOWNLOAD_STOPPED;
-        CheckDownloadedFiles(m_env.project, m_env.project.GetProjectRoot(), NodeFolderName(tLast.nNodeId));
-        // The name was taken when the file started: after a failed run it may
-        // lie on disk cut short, so the next pass must resume it.
-        if (nError != 0 && !m_strLastStarted.empty())
-            m_env.project.RemoveDownloadedFile(m_strLastStarted);
+        if (nError == 0) {
+            CheckDownloadedFiles(m_env.project, m_env.project.GetProjectRoot(), NodeFolderName(tLast.nNodeId));
+        } else {
+            // The name was taken when the file started: after a failed run it
+            // may lie on disk cut short, so the next pass must resume it. Of
+            // the files on disk only whole ones count as downloaded.
+            if (!m_strLastStarted.empty())
+                m_env.project.RemoveDownloadedFile(m_strLastStarted);
+            CheckDownloadedFilesAfterFailure(m_env.project, tLast.nNodeId, m_setFinished);
+        }
         if (nError == 0) {
             if (bSummary)
                 m_env.fnPostVerify();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,22 @@ void CreateDownloadUrl(CProject &project, const DownloadRequest &tRequest, std::
 // Adds the node's colour and depth images found on disk to the set.
 void CheckDownloadedFiles(CProject &project, const std::string &strProjectRoot, const std::string &strNodeFolder);
 
+// After a failed pass: of the node's colour and depth images on disk, adds
+// only those psftp finished (setFinished) or whose size the node's summary
+// file gives; a file cut short must be fetched again.
+void CheckDownloadedFilesAfterFailure(CProject &project, int32_t nNode, const std::set<std::string> &setFinished);
+
+// A control character in a batch word would end its command line and start
+// another (a line beginning with '!' runs a local command).
+bool HasUnsafeBatchText(const std::string &strText);
+
 enum class ArrowName { None, Name, TooShort };
 // psftp prints "remote:PATH => local:NAME" when a file starts: the local name
 // begins 9 characters after "=>" and runs to the end of the line.
 ArrowName LocalNameAfterArrow(const std::string &strLine, std::string &strName);
 
-class CMetadataDownload {
+class CMetadataDownload
+{
 public:
     struct Env {
         CProject &project;
@@ -58,7 +69,7 @@ public:
     int Run(const std::string &strGuid, const std::vector<DownloadRequest> &vRequests);
 
 private:
-    enum class BatchStep { Written, NodeFailed, Stopped };
+    enum class BatchStep { Written, NodeFailed, Stopped, Unsafe };
     BatchStep WriteBatch(const std::string &strGuid, const std::vector<DownloadRequest> &vRequests, bool &bSummary);
     void WriteSummaryLines(const std::string &strGuid, int32_t nNode, std::ostream &batch);
     int RunPsftp();
@@ -68,5 +79,6 @@ private:
 
     Env m_env;
     std::string m_strBatchPath;
-    std::string m_strLastStarted; // local name of the file psftp started last
+    std::string m_strLastStarted;        // local name of the file psftp started last
+    std::set<std::string> m_setFinished; // files of this run psftp went past
 };

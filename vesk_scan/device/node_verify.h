@@ -3,6 +3,7 @@
 // parameters give.
 #pragma once
 
+#include "device/node_summary.h"
 #include "project/download_queue.h"
 
 #include <cstdint>
@@ -10,20 +11,6 @@
 #include <vector>
 
 class CProject;
-
-struct DespItem {
-    std::string strKind;   // data kind folder: color, color2, color3, depth, depth2, align
-    std::string strSuffix; // "_color_2.jpg"
-    std::string strFileName;
-    int h = 0;
-    int v = 0;
-    int64_t nSize = 0;
-    uint32_t nMask = 0; // download kind bits that fetch the file again
-};
-
-// One summary line; false unless it has exactly three ','-separated fields
-// and a file name with at least three '_'-separated parts.
-bool ResolveDespItem(const std::string &strLine, DespItem &tItem);
 
 // Compares every summary entry of a known kind with the file on disk. false
 // when the summary is missing or any file is missing or of another size:

@@ -1,14 +1,18 @@
 #include "device/scan_commands.h"
 
 #include "app/debug_trace.h"
+#include "app/text_encoding.h"
 #include "device/device_link.h"
+#include "device/device_reply.h"
 #include "project/project.h"
 #include "project/project_lock.h"
 #include "project/sweep_plan.h"
 
+#include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 Json::Value ScanRequest(const char *pszCommand, const char *pszVer, const std::string &strGuid)
 {
@@ -18,17 +22,6 @@ Json::Value ScanRequest(const char *pszCommand, const char *pszVer, const std::s
     if (!strGuid.empty())
         tRequest["guid"] = strGuid;
     return tRequest;
-}
-
-bool IsOk(const Json::Value &tReply)
-{
-    return tReply["result"].isString() && tReply["result"].asString() == "ok";
-}
-
-std::string TextOf(const Json::Value &tReply, const char *pszKey)
-{
-    const Json::Value &v = tReply[pszKey];
-    return v.isString() ? v.asString() : std::string();
 }
 
 // The parameter string of the next start; the device's own one is fetched
@@ -44,7 +37,7 @@ bool ChooseScanParam(CProject &project, std::string &strParam)
         std::string strDevParam;
         if (!QueryDeviceParam(project, strDevParam))
             return false;
-        project.SetDevParam(strDevParam.substr(0, 4095));
+        project.SetDevParam(std::string(Utf8Prefix(strDevParam, 4095)));
         project.ParseParams(project.GetProjectInfo().dev_param);
         DebugTrace("GET and Resolve dev param<%s>\n", project.GetProjectInfo().dev_param);
     }
@@ -57,9 +50,9 @@ bool ChooseScanParam(CProject &project, std::string &strParam)
 bool QueryDeviceParam(CProject &project, std::string &strOut)
 {
     Json::Value tReply;
-    if (!DeviceLinkOf(project)->Call(ScanRequest("API_queryparam", "1.0", ""), tReply) || !IsOk(tReply))
+    if (!DeviceLinkOf(project)->Call(ScanRequest("API_queryparam", "1.0", ""), tReply) || !IsOkReply(tReply))
         return false;
-    strOut = TextOf(tReply, "devparam");
+    strOut = ReplyString(tReply, "devparam");
     return true;
 }
 
@@ -76,11 +69,12 @@ bool StartScan(CProject &project, int32_t nNode)
     tRequest["param"] = strParam;
     tRequest["no"] = nNode;
     Json::Value tReply;
-    if (!pLink->Call(tRequest, tReply) || !IsOk(tReply))
+    if (!pLink->Call(tRequest, tReply) || !IsOkReply(tReply))
         return false;
     // savepath is only kept for the record; the download paths are fixed.
-    DebugTrace("savepath=%s\n", TextOf(tReply, "savepath").substr(0, 255).c_str());
-    project.SetDeviceIdentity(TextOf(tReply, "devsn"), TextOf(tReply, "devver"), TextOf(tReply, "devmac"));
+    DebugTrace("savepath=%s\n", std::string(Utf8Prefix(ReplyString(tReply, "savepath"), 255)).c_str());
+    project.SetDeviceIdentity(ReplyString(tReply, "devsn"), ReplyString(tReply, "devver"),
+                              ReplyString(tReply, "devmac"));
     project.ClearNodeData(nNode);
     project.ClearDownloadedFiles();
     project.GetDownloadQueue().Clear();
@@ -127,15 +121,20 @@ bool QueryStatus(CProject &project, std::vector<std::string> &vLines, std::strin
         strError = "connect failed";
         return false;
     }
-    if (tReply["offset"].isIntegral())
-        pLink->SetStatusOffset(tReply["offset"].asInt64());
-    strError = TextOf(tReply, "error");
-    if (!IsOk(tReply))
+    StatusReply tStatus;
+    std::string strWhy;
+    if (!ReadStatusReply(tReply, tStatus, strWhy)) {
+        // A device that answers nonsense is treated like one that does not answer.
+        fprintf(stderr, "%s: malformed status reply: %s\n", pLink->GetUrl().c_str(), strWhy.c_str());
+        strError = "connect failed";
         return false;
-    const Json::Value &tInfo = tReply["info"];
-    if (tInfo.isArray()) {
-        for (const Json::Value &tLine : tInfo)
-            vLines.push_back(tLine.isString() ? tLine.asString() : std::string());
     }
+    if (tStatus.bHasOffset)
+        pLink->SetStatusOffset(tStatus.nOffset);
+    strError = tStatus.strError;
+    if (!tStatus.bOk)
+        return false;
+    for (std::string &strLine : tStatus.vLines)
+        vLines.push_back(std::move(strLine));
     return true;
 }

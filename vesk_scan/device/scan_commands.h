@@ -21,5 +21,6 @@ bool StopScan(CProject &project, bool bSend);
 
 // Status lines since the last offset, appended to vLines. false with
 // strError "stopped" when idle, "connect failed" on a transport fault or a
-// reply that is no object, else the device's error text when not "ok".
+// malformed reply (no object, or members of the wrong type or range: see
+// ReadStatusReply), else the device's error text when not "ok".
 bool QueryStatus(CProject &project, std::vector<std::string> &vLines, std::string &strError);

@@ -2,16 +2,27 @@
 
 #include "app/split_text.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <vector>
 
-namespace {
+namespace
+{
 
+// Numbers beyond int are clamped rather than wrapped.
 int DecimalOf(const std::string &strText)
 {
-    return static_cast<int>(strtol(strText.c_str(), nullptr, 10));
+    long long n = strtoll(strText.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+}
+
+int16_t ShortOf(const std::string &strText)
+{
+    return static_cast<int16_t>(std::clamp(DecimalOf(strText), INT16_MIN + 0, INT16_MAX + 0));
 }
 
 std::string Format(const char *pszFormat, int nCode, const std::string &strText)
@@ -62,7 +73,7 @@ uint32_t DataMaskFromWords(const std::string &strWords, bool bSingleExposure)
     static const struct {
         const char *pszWord;
         uint32_t nBit;
-    } s_words[] = {{"color", 0x01}, {"depth", 0x02}, {"color2", 0x04},
+    } s_words[] = {{"color", 0x01},  {"depth", 0x02}, {"color2", 0x04},
                    {"depth2", 0x08}, {"align", 0x10}, {"color3", 0x20}};
     uint32_t nMask = 0;
     std::istringstream in(strWords);
@@ -84,8 +95,8 @@ bool ParseNotification(const std::string &strText, bool bSingleExposure, Notific
     nFields = static_cast<int>(vFields.size());
     if (vFields.size() < 3)
         return false;
-    tOut.h = static_cast<int16_t>(DecimalOf(vFields[0]));
-    tOut.v = static_cast<int16_t>(DecimalOf(vFields[1]));
+    tOut.h = ShortOf(vFields[0]);
+    tOut.v = ShortOf(vFields[1]);
     tOut.nMask = DataMaskFromWords(vFields[2], bSingleExposure);
     return true;
 }
@@ -93,7 +104,7 @@ bool ParseNotification(const std::string &strText, bool bSingleExposure, Notific
 uint32_t ErrorMaskBit(int nErrorNo)
 {
     // Modulo that stays in 0..31 for error numbers of 0 and below as well.
-    int nBit = ((nErrorNo - 1) % 32 + 32) % 32;
+    int nBit = static_cast<int>(((static_cast<int64_t>(nErrorNo) - 1) % 32 + 32) % 32);
     return 1u << nBit;
 }
 

@@ -5,9 +5,11 @@
 #include "project/project.h"
 #include "project/project_paths.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 struct ArchiveKind {
     std::string strSource;  // folder name under input/
@@ -30,7 +32,8 @@ std::vector<ArchiveKind> NodeArchiveKinds(const ProjectInfo &tInfo)
 
 time_t ModificationTime(const std::string &strPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(strPath.c_str(), &st) == 0 ? st.st_mtime : 0;
 }
 
@@ -80,6 +83,14 @@ PackStep PackNodeKind(const std::string &strSource, const std::string &strArchiv
     return PackStep::Failed;
 }
 
+PackStep RefuseUnfused(const std::string &strArchive, const Reporter &report)
+{
+    std::remove(strArchive.c_str());
+    if (!report(PACK_PROGRESS_TEXT, 0, "\n打包失败: " + strArchive + " (融合失败)\n"))
+        return PackStep::Stop;
+    return PackStep::Failed;
+}
+
 } // namespace
 
 bool CProject::CompressData(int32_t nNodeId, std::vector<std::string> &vArchives, PackProgressCallback pfnCallback,
@@ -100,16 +111,20 @@ bool CProject::CompressData(int32_t nNodeId, std::vector<std::string> &vArchives
     const int64_t nCount = static_cast<int64_t>(vNodes.size());
     report(PACK_PROGRESS_TOTAL, 4 * nCount + 1 + (tInfo.second_camera_image_count != 0 ? nCount : 0), "");
     for (const NodeInfo &tNode : vNodes) {
-        if (!tInfo.single_exposure)
-            EnfuseColorImage(NodeDataFolder(m_strProjectRoot, strGuid, "color", tNode.node_id),
-                             NodeDataFolder(m_strProjectRoot, strGuid, "color_enfused", tNode.node_id),
-                             GetImagePositions(), pfnCallback, pContext);
+        bool bFused = tInfo.single_exposure ||
+                      EnfuseColorImage(NodeDataFolder(m_strProjectRoot, strGuid, "color", tNode.node_id),
+                                       NodeDataFolder(m_strProjectRoot, strGuid, "color_enfused", tNode.node_id),
+                                       GetImagePositions(), pfnCallback, pContext);
         if (!report(PACK_PROGRESS_TEXT, 0, "\n打包采集点\n"))
             return false;
         for (const ArchiveKind &tKind : vKinds) {
             std::string strArchive = ArchivePath(m_strProjectRoot, strGuid, tKind.strArchive, tNode.node_id);
             std::string strSource = NodeDataFolder(m_strProjectRoot, strGuid, tKind.strSource, tNode.node_id);
-            PackStep eStep = PackNodeKind(strSource, strArchive, tKind, report);
+            // An incomplete fused folder must not become an archive that counts
+            // as ready; an older archive of it is not current either.
+            PackStep eStep = !bFused && tKind.strArchive == "color_enfused"
+                                 ? RefuseUnfused(strArchive, report)
+                                 : PackNodeKind(strSource, strArchive, tKind, report);
             if (eStep == PackStep::Stop)
                 return false;
             if (eStep == PackStep::Failed)

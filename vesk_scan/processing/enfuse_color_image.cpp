@@ -10,7 +10,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 constexpr int ENFUSE_TIME_LIMIT_MS = 20000;
 
@@ -21,7 +22,8 @@ std::string ImagePath(const std::string &strFolder, const ImagePosition &tPos, c
 
 bool IsOutputCurrent(const std::string &strOutput, time_t tSourceNewest)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(strOutput.c_str(), &st) == 0 && st.st_mtime >= tSourceNewest;
 }
 
@@ -58,9 +60,8 @@ std::string RunEnfuse(CAsyncExec &exec, const std::vector<std::string> &vArgs, c
 
 } // namespace
 
-void CProject::EnfuseColorImage(const std::string &strSource, const std::string &strTarget,
-                                const ImagePositionSet &setPositions, PackProgressCallback pfnCallback,
-                                void *pContext)
+bool CProject::EnfuseColorImage(const std::string &strSource, const std::string &strTarget,
+                                const ImagePositionSet &setPositions, PackProgressCallback pfnCallback, void *pContext)
 {
     auto report = [&](const std::string &strText) {
         return pfnCallback == nullptr || pfnCallback(3, 0, strText, pContext);
@@ -68,28 +69,30 @@ void CProject::EnfuseColorImage(const std::string &strSource, const std::string 
     CAsyncExec exec;
     exec.AddEnvironment("PATH", std::filesystem::current_path().string());
     if (!report("融合压缩数据"))
-        return;
+        return false;
     FolderTimes tTimes;
     NewestTime(strSource, tTimes);
     MakeFolder(strTarget);
+    bool bAll = true;
     for (const ImagePosition &tPos : setPositions) {
         const std::string strOutput = ImagePath(strTarget, tPos, "_color.jpg");
         if (IsOutputCurrent(strOutput, tTimes.tNewestWrite))
             continue;
-        std::vector<std::string> vArgs = {"--compression=JPEG:95", "--output=" + strOutput,
-                                          ImagePath(strSource, tPos, "_color.jpg"),
-                                          ImagePath(strSource, tPos, "_color_2.jpg"),
-                                          ImagePath(strSource, tPos, "_color_3.jpg")};
+        std::vector<std::string> vArgs = {
+            "--compression=JPEG:95", "--output=" + strOutput, ImagePath(strSource, tPos, "_color.jpg"),
+            ImagePath(strSource, tPos, "_color_2.jpg"), ImagePath(strSource, tPos, "_color_3.jpg")};
         std::string strError = RunEnfuse(exec, vArgs, strOutput);
         if (!strError.empty()) {
+            bAll = false;
             DebugTraceFn("CProject::EnfuseColorImage", ("failed: " + strOutput + ": " + strError + "\n").c_str());
             if (!report("\n融合失败: " + strOutput + " (" + strError + ")\n"))
-                return;
+                return false;
         }
         if (!report("."))
-            return;
+            return false;
         DebugTraceFn("CProject::EnfuseColorImage", "szCmd=enfuse\n");
         DebugTraceFn("CProject::EnfuseColorImage", ("szArgs=" + ArgumentText(vArgs)).c_str());
     }
     report("\r\n");
+    return bAll;
 }

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "device/session_messages.h"
+#include "project/fixed_text.h"
 #include "project/project.h"
 #include "project/project_lock.h"
 #include "project/project_paths.h"
@@ -40,8 +41,8 @@ std::string ShowLayoutImage(CProject &project, CVeskLayoutModel &layout, int nMo
     return strPath;
 }
 
-std::string ApplyNodeEventToLayout(CProject &project, CVeskLayoutModel &layout, int nEvent, int32_t nNodeId,
-                                   int nWidth, int nHeight)
+std::string ApplyNodeEventToLayout(CProject &project, CVeskLayoutModel &layout, int nEvent, int32_t nNodeId, int nWidth,
+                                   int nHeight)
 {
     if (nEvent == NODE_EVENT_LAYOUT_BUILT) {
         project.ApplyProjectionMap(nWidth, nHeight, project.GetCurrentSceneId());
@@ -71,12 +72,13 @@ _VeskLayoutItem MakeLayoutMark(const MarkInfo &tMark, const char *pszLabel)
     item.x2 = tMark.x2;
     item.y2 = tMark.y2;
     item.crColor = LAYOUT_MARK_COLOR;
-    snprintf(item.szText, sizeof(item.szText), "%s", pszLabel);
+    CopyFixedText(item.szText, pszLabel);
     item.pData = LayoutData(tMark.mark_id);
     return item;
 }
 
-namespace {
+namespace
+{
 
 void StoreChangedMarks(CProject &project, CVeskLayoutModel &layout)
 {

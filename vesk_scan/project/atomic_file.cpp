@@ -5,9 +5,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -52,7 +56,7 @@ bool WriteTemp(int fd, const std::string &strPath, const void *pData, size_t nSi
 
 bool WriteFileAtomic(const std::string &strPath, const void *pData, size_t nSize)
 {
-    std::string strTemplate = strPath + ".tmp-XXXXXX";
+    std::string strTemplate = strPath + ".tmp-" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> vTemp(strTemplate.begin(), strTemplate.end());
     vTemp.push_back('\0');
     CUniqueFd fd(mkostemp(vTemp.data(), O_CLOEXEC));
@@ -84,4 +88,43 @@ bool WriteFileAtomic(const std::string &strPath, const std::string &strData)
 void SetAtomicWriteHook(AtomicWriteHook pfnHook)
 {
     s_pfnHook.store(pfnHook);
+}
+
+bool IsWriterGone(long nPid)
+{
+    return nPid > 0 && kill(static_cast<pid_t>(nPid), 0) != 0 && errno == ESRCH;
+}
+
+int RemoveStaleSideFiles(const std::string &strFolder, const std::string &strName)
+{
+    const std::string strPrefix = strName + ".tmp-";
+    std::unique_ptr<DIR, int (*)(DIR *)> pDir(opendir(strFolder.c_str()), closedir);
+    if (!pDir)
+        return 0;
+    std::vector<std::string> vStale;
+    while (dirent *pEntry = readdir(pDir.get())) {
+        const std::string strEntry = pEntry->d_name;
+        if (strEntry.compare(0, strPrefix.size(), strPrefix) != 0)
+            continue;
+        const std::string strPath = strFolder + "/" + strEntry;
+        struct stat st {
+        };
+        if (lstat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        // "<pid>-XXXXXX" now; a bare "XXXXXX" from before pids were part of the name.
+        const char *pszRest = strEntry.c_str() + strPrefix.size();
+        char *pEnd = nullptr;
+        long nPid = strtol(pszRest, &pEnd, 10);
+        const bool bHasPid = pEnd != pszRest && *pEnd == '-';
+        if (bHasPid ? IsWriterGone(nPid) : time(nullptr) - st.st_mtime > 60)
+            vStale.push_back(strPath);
+    }
+    int nRemoved = 0;
+    for (const std::string &strPath : vStale) {
+        if (unlink(strPath.c_str()) == 0) {
+            DebugTrace("Removed stale %s\n", strPath.c_str());
+            ++nRemoved;
+        }
+    }
+    return nRemoved;
 }

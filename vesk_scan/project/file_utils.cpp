@@ -183,6 +183,13 @@ uint64_t FileSize(const std::string &strPath)
     return static_cast<uint64_t>(st.st_size);
 }
 
+bool IsRegularFile(const std::string &strPath)
+{
+    struct stat st {
+    };
+    return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void DeleteTree(const std::string &strFolder, bool bRecurse, bool bSecure, const std::string &strPattern)
 {
     // "*.*" is the Windows spelling of every entry.

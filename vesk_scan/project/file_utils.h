@@ -50,6 +50,8 @@ std::vector<std::string> CollectByExtension(const FolderNode &tListing, const st
 
 // 0 when the file does not exist (or is no regular file).
 uint64_t FileSize(const std::string &strPath);
+// true for an existing regular file (links followed).
+bool IsRegularFile(const std::string &strPath);
 
 // Deletes the entries of the folder matching strPattern (shell wildcards),
 // sub-folders too when bRecurse, then the folder itself when it is empty.

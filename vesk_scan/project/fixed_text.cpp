@@ -1,5 +1,7 @@
 #include "project/fixed_text.h"
 
+#include "app/text_encoding.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,12 +12,7 @@ size_t CopyFixedText(char *pszField, size_t nCapacity, std::string_view svText, 
         return 0;
     // Text ends at an embedded NUL as it would in the C field.
     svText = svText.substr(0, svText.find('\0'));
-    size_t n = std::min({svText.size(), nCapacity - 1, nMaxBytes});
-    if (n < svText.size()) {
-        // Step back over continuation bytes to the start of the cut character.
-        while (n > 0 && (static_cast<unsigned char>(svText[n]) & 0xC0) == 0x80)
-            --n;
-    }
+    size_t n = Utf8Prefix(svText, std::min(nCapacity - 1, nMaxBytes)).size();
     memcpy(pszField, svText.data(), n);
     pszField[n] = '\0';
     return n;

@@ -10,7 +10,12 @@
 #include "project/project_lock.h"
 #include "project/project_paths.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,11 +42,42 @@ std::string MakeUnusedGuid(const std::string &strProjectRoot)
 // A guid names one folder directly below the project root.
 bool IsFolderName(const std::string &strGuid)
 {
+    // Control characters never: the name reaches psftp batch files and command lines.
     return !strGuid.empty() && strGuid != "." && strGuid != ".." && strGuid.find('/') == std::string::npos &&
-           strGuid.find('\0') == std::string::npos;
+           std::none_of(strGuid.begin(), strGuid.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+const char *const STAGING_PREFIX = ".creating-";
+
+// The hidden folder a new project is built in before it is renamed into place.
+std::string StagingFolderName(const std::string &strGuid)
+{
+    return STAGING_PREFIX + std::to_string(getpid()) + "-" + strGuid;
 }
 
 } // namespace
+
+int RemoveStaleProjectSideFiles(const std::string &strProjectRoot)
+{
+    std::unique_ptr<FolderNode> pListing = ListFolder(strProjectRoot, 2);
+    if (!pListing)
+        return 0;
+    int nRemoved = 0;
+    const std::string strPrefix = STAGING_PREFIX;
+    for (const FolderNode &tFolder : pListing->vFolders) {
+        if (tFolder.strName.compare(0, strPrefix.size(), strPrefix) == 0) {
+            if (IsWriterGone(strtol(tFolder.strName.c_str() + strPrefix.size(), nullptr, 10)) &&
+                DeleteProjectFolder(strProjectRoot, tFolder.strName)) {
+                DebugTrace("Removed half-made project %s\n", tFolder.strPath.c_str());
+                ++nRemoved;
+            }
+        } else if (!tFolder.strName.empty() && tFolder.strName[0] != '.') {
+            nRemoved += RemoveStaleSideFiles(tFolder.strPath, "project.js");
+        }
+    }
+    return nRemoved;
+}
 
 void ApplySweepPlan(ProjectInfo &tInfo, const SweepPlan &tPlan)
 {
@@ -108,11 +144,16 @@ void CProject::CreateDeviceLink()
 bool CProject::CreateNew(const std::string &strName, const std::string &strCreator, const std::string &strDesp,
                          const std::string &strSweepParam, const std::string &strCustomerProjectId)
 {
+    RemoveStaleProjectSideFiles(m_strProjectRoot);
     std::string strGuid = MakeUnusedGuid(m_strProjectRoot);
+    // Built under a hidden name and renamed into place when complete: a crash
+    // meanwhile leaves no half-made project in the list, only a hidden folder
+    // that the next creation removes.
+    const std::string strStaging = StagingFolderName(strGuid);
     std::string strParam;
     {
         CProjectLockGuard lock(ProjectLock());
-        ResetState(strGuid);
+        ResetState(strStaging);
         ProjectInfo &t = m_content.tInfo;
         t.scene_count = 1;
         CopyFixedText(t.guid, strGuid);
@@ -135,7 +176,15 @@ bool CProject::CreateNew(const std::string &strName, const std::string &strCreat
     AddScene(tScene);
     bool bSaved = Save(false);
     CopyDeviceFiles(GetProjectInfo().hsweep_count);
-    return bSaved;
+    const std::string strStagingPath = ProjectFolder(m_strProjectRoot, strStaging);
+    bool bPlaced = bSaved && rename(strStagingPath.c_str(), ProjectFolder(m_strProjectRoot, strGuid).c_str()) == 0;
+    if (!bPlaced) {
+        DebugTrace("Create project %s failed: %s\n", strGuid.c_str(), strerror(errno));
+        DeleteProjectFolder(m_strProjectRoot, strStaging);
+    }
+    CProjectLockGuard lock(ProjectLock());
+    m_strGuid = strGuid;
+    return bPlaced;
 }
 
 bool CProject::Open(const std::string &strGuid)
@@ -145,6 +194,8 @@ bool CProject::Open(const std::string &strGuid)
     {
         CProjectLockGuard lock(ProjectLock());
         ResetState(strGuid);
+        if (IsFolderName(strGuid))
+            RemoveStaleSideFiles(ProjectFolder(m_strProjectRoot, strGuid), "project.js");
         ProjectContent tContent;
         bLoaded = IsFolderName(strGuid) && LoadProjectFile(ProjectFilePath(m_strProjectRoot, strGuid), tContent);
         if (bLoaded) {

@@ -34,8 +34,9 @@ public:
     CProject &operator=(const CProject &) = delete;
 
     // Makes a new project on disk: guid, header, first scene "场景1", save
-    // (which makes the folders) and the device calibration copy. false when the
-    // project file could not be written.
+    // (which makes the folders) and the device calibration copy, all in a
+    // hidden folder that is renamed into place at the end. false when the
+    // project file could not be written or the folder not placed.
     bool CreateNew(const std::string &strName, const std::string &strCreator, const std::string &strDesp,
                    const std::string &strSweepParam, const std::string &strCustomerProjectId);
     // Loads the project of that folder; false (and the new-project flag set,
@@ -125,13 +126,16 @@ public:
 
     // Packing for upload (processing/compress_data.cpp): fuses each chosen
     // node's colour exposures and packs its data folders and the project
-    // files into zipdata/. nNodeId -1 packs every node. true when base.7z was
-    // made; false for an unknown node, a stop asked by the callback, or a
-    // failed base.7z.
+    // files into zipdata/. nNodeId -1 packs every node. A node archive that
+    // cannot be made whole (7z failed, or a colour position not fused) is
+    // reported as text and never as ready, so the upload ends incomplete.
+    // true when base.7z was made; false for an unknown node, a stop asked by
+    // the callback, or a failed base.7z.
     bool CompressData(int32_t nNodeId, std::vector<std::string> &vArchives, PackProgressCallback pfnCallback,
                       void *pContext);
     // Fuses the three exposures of every position (processing/enfuse_color_image.cpp).
-    void EnfuseColorImage(const std::string &strSource, const std::string &strTarget,
+    // false when a position could not be fused (or the callback asked to stop).
+    bool EnfuseColorImage(const std::string &strSource, const std::string &strTarget,
                           const ImagePositionSet &setPositions, PackProgressCallback pfnCallback, void *pContext);
     // Node positions (layout pixels) and angles from the scene's map.txt and
     // scale (processing/projection_map.cpp); not marked dirty. false without
@@ -171,6 +175,11 @@ private:
     std::mutex m_saveMutex;
     uint64_t m_nWrittenSequence = 0; // under m_saveMutex
 };
+
+// Removes what killed writers left below the project root: hidden half-made
+// project folders of processes that have ended, and stale "project.js.tmp-*"
+// files in the project folders. Returns how many were removed.
+int RemoveStaleProjectSideFiles(const std::string &strProjectRoot);
 
 // Stores the counts and flags of a parse in the header's derived fields.
 void ApplySweepPlan(ProjectInfo &tInfo, const SweepPlan &tPlan);

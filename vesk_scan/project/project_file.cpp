@@ -49,7 +49,8 @@ bool ReadFlag(const Json::Value &jsObject, const char *pszKey)
         return false;
     if (pValue->isBool())
         return pValue->asBool();
-    return pValue->isIntegral() && pValue->asLargestInt() != 0;
+    // asDouble holds every integral value; asLargestInt throws from 2^63 on.
+    return pValue->isIntegral() && pValue->asDouble() != 0.0;
 }
 
 // A number a float cannot hold reads as absent: kept as infinity it would be

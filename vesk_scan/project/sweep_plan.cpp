@@ -1,5 +1,7 @@
 #include "project/sweep_plan.h"
 
+#include "project/fixed_text.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -154,9 +156,7 @@ void ReadDeviceType(const std::string &strParam, SweepPlan &tPlan)
     // A name with neither ':' nor ' ' after it runs to the end of the text.
     size_t nEnd = strParam.find_first_of(": ", nStart);
     std::string strType = strParam.substr(nStart, nEnd == std::string::npos ? std::string::npos : nEnd - nStart);
-    size_t nCopy = std::min(strType.size(), sizeof(tPlan.szDeviceType) - 1);
-    memcpy(tPlan.szDeviceType, strType.data(), nCopy);
-    tPlan.szDeviceType[nCopy] = '\0';
+    CopyFixedText(tPlan.szDeviceType, strType);
 }
 
 struct DeviceFlags {

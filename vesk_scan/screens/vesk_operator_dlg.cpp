@@ -100,6 +100,8 @@ BOOL CVeskOperatorDlg::OnInitDialog()
                                                 &m_pThreadState->bQuitting);
     m_pScan->SetProject(m_pProject);
     m_pInfoPanel->Attach(&m_pScan->InfoText());
+    if (std::string strProblem = GetConfig().GetLoadProblem(); !strProblem.empty())
+        m_pScan->InfoText().Append(strProblem, true);
     m_pLayoutHost =
         std::make_unique<CWindowSessionHost>(GetSafeHwnd(), [] { return GetPanelHwnd(PANEL_PROJECT_CTRL_MENU); });
     m_pLayoutSide = std::make_unique<CMainScreenLayout>([this] { return GetProject(); }, m_pThreadState->workerQueue,

@@ -2,6 +2,7 @@
 
 #include "app/debug_trace.h"
 #include "app/registry.h"
+#include "app/text_encoding.h"
 #include "upload/file_crc64.h"
 #include "upload/oss/aos_http_io.h"
 #include "upload/oss/aos_util.h"
@@ -197,7 +198,7 @@ std::string ObjectUploader::ObjectKeyFromPath(const std::string &strPath, const 
         strKey = nStart < strPath.size() ? strPath.substr(nStart) : "";
     }
     if (strKey.size() > kMaxObjectKey)
-        strKey.resize(kMaxObjectKey);
+        strKey.resize(Utf8Prefix(strKey, kMaxObjectKey).size());
     for (char &c : strKey) {
         if (c == '\\')
             c = '/';

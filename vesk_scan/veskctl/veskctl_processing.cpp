@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -38,8 +39,20 @@ std::string Escaped(const std::string &strText)
     return strOut;
 }
 
-bool PrintReport(int nKind, int64_t nCount, const std::string &strValue, void *)
+// What the packer announced and what it handed on.
+struct PackCounts {
+    int64_t nAnnounced = 0;
+    int64_t nReady = 0;
+};
+
+bool PrintReport(int nKind, int64_t nCount, const std::string &strValue, void *pContext)
 {
+    if (auto *pCounts = static_cast<PackCounts *>(pContext)) {
+        if (nKind == PACK_PROGRESS_TOTAL)
+            pCounts->nAnnounced = nCount;
+        else if (nKind == PACK_PROGRESS_ARCHIVE || nKind == PACK_PROGRESS_FINAL)
+            ++pCounts->nReady;
+    }
     if (nKind == PACK_PROGRESS_TOTAL)
         printf("0 %lld\n", static_cast<long long>(nCount));
     else
@@ -61,11 +74,22 @@ int RunPack(const std::vector<std::string> &vArgs)
     if (!pProject)
         return 1;
     std::vector<std::string> vArchives;
-    return pProject->CompressData(nNode, vArchives, &PrintReport, nullptr) ? 0 : 1;
+    PackCounts tCounts;
+    if (!pProject->CompressData(nNode, vArchives, &PrintReport, &tCounts))
+        return 1;
+    // An archive that could not be made whole leaves the packing incomplete.
+    if (tCounts.nReady < tCounts.nAnnounced) {
+        fprintf(stderr, "veskctl: %lld of %lld archives could not be made\n",
+                static_cast<long long>(tCounts.nAnnounced - tCounts.nReady),
+                static_cast<long long>(tCounts.nAnnounced));
+        return 1;
+    }
+    return 0;
 }
 
 // Prints what the worker would send to the main screen.
-class PrintingHost : public IScanSessionHost {
+class PrintingHost : public IScanSessionHost
+{
 public:
     LRESULT SendToMain(UINT nMsg, WPARAM wParam, LPARAM lParam) override
     {
@@ -119,5 +143,4 @@ int RunBuildLayout(const std::vector<std::string> &vArgs)
 } // namespace
 
 VESKCTL_COMMAND("project pack", "project pack <project folder> [--node N]: fuse and pack for upload", RunPack);
-VESKCTL_COMMAND("project build-layout", "project build-layout <project folder> <node id> [--size WxH]",
-                RunBuildLayout);
+VESKCTL_COMMAND("project build-layout", "project build-layout <project folder> <node id> [--size WxH]", RunBuildLayout);

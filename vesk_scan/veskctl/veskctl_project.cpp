@@ -116,6 +116,7 @@ int RunList(const std::vector<std::string> &vArgs)
     if (vArgs.size() != 1)
         return Usage();
     const std::string strRoot = WithoutTrailingSlashes(vArgs[0]) + "/project";
+    RemoveStaleProjectSideFiles(strRoot);
     std::unique_ptr<FolderNode> pListing = ListFolder(strRoot, 2);
     if (!pListing) {
         fprintf(stderr, "veskctl: cannot read %s\n", strRoot.c_str());

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 int Parse(std::vector<std::string> vArgs, DevsimOptions &tOptions, std::string &strError)
 {
@@ -42,8 +43,8 @@ TEST(DevsimOptions, ReadsValuesInBothForms)
 TEST(DevsimOptions, RefusesBadCommandLines)
 {
     const std::vector<std::vector<std::string>> vCases = {
-        {},                                          // no --root
-        {"--root", "/r", "--scan-port", "0"},
+        {},                                    // no --root
+        {"--root", "/r", "--scan-port", "-1"}, // 0 is "any free port"
         {"--root", "/r", "--scan-port", "70000"},
         {"--root", "/r", "--image-size", "64"},
         {"--root", "/r", "--image-size", "64x48x2"},
@@ -52,7 +53,7 @@ TEST(DevsimOptions, RefusesBadCommandLines)
         {"--root", "/r", "--bogus"},
         {"--root", "/r", "--fault", "explode"},
         {"--root", "/r", "--max-dynamic-frames", "0"},
-        {"--root"},                                  // value missing
+        {"--root"}, // value missing
     };
     for (const auto &vArgs : vCases) {
         DevsimOptions o;
@@ -76,10 +77,10 @@ TEST(DevsimFaultSpec, ReadsEachKind)
 {
     FaultPlan p;
     std::string e;
-    for (const char *psz : {"error:21@50", "abort@70", "no-finished", "status-hold@10:2.5", "status-refuse@20",
-                            "sftp-drop:color/h0_v0_color.jpg@1000", "missing:h0_v0_align.jpg",
-                            "wrong-size:h60_v0_color.jpg", "late:depth/h0_v0_depth_0.png:4", "slow:250",
-                            "upgrade-refuse", "start-refuse"})
+    for (const char *psz :
+         {"error:21@50", "abort@70", "no-finished", "status-hold@10:2.5", "status-refuse@20",
+          "sftp-drop:color/h0_v0_color.jpg@1000", "missing:h0_v0_align.jpg", "wrong-size:h60_v0_color.jpg",
+          "late:depth/h0_v0_depth_0.png:4", "slow:250", "upgrade-refuse", "start-refuse"})
         ASSERT_TRUE(ParseFault(psz, p, e)) << psz << ": " << e;
     EXPECT_EQ(p.vErrors[0].nErrorNo, 21);
     EXPECT_EQ(p.vErrors[0].nPercent, 50);

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 bool IsDeclaration(mxml_node_t *pNode)
 {
@@ -30,11 +31,14 @@ int ParseTruncated(const std::string &strText)
 
 XmlDoc::XmlDoc(const std::string &strXml)
 {
-    m_pTree = mxmlLoadString(nullptr, strXml.c_str(), MXML_OPAQUE_CALLBACK);
-    if (m_pTree == nullptr)
+    // Parsed under a holder node of our own: on malformed text Mini-XML frees
+    // only the first node it made, and the others would leak without a parent
+    // that this object deletes. The declaration and the document's element
+    // are then siblings under the holder.
+    m_pTree = mxmlNewElement(MXML_NO_PARENT, "holder");
+    if (m_pTree == nullptr || mxmlLoadString(m_pTree, strXml.c_str(), MXML_OPAQUE_CALLBACK) == nullptr)
         return;
-    // A leading declaration becomes the parent of the document's element.
-    m_pRoot = IsDeclaration(m_pTree) ? FirstChildElement(m_pTree) : m_pTree;
+    m_pRoot = FirstChildElement(m_pTree);
 }
 
 XmlDoc::~XmlDoc()

@@ -1,0 +1,23 @@
+// The projection tool's outputs read back: the scale line of
+// "out_thumb_info.txt" and the node lines of "map.txt" (seven blank-separated
+// fields: node id, two unused, x and y in metres, angle, one unused).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The first line's number (metres per pixel); 0 when there is none.
+double ParseMapScale(const std::string &strText);
+
+struct MapPlacement {
+    int32_t nNode = 0;
+    int32_t x = 0; // layout pixels, centred on the layout of the given size
+    int32_t y = 0;
+    float fAngle = 0;
+};
+
+// Lines longer than 255 bytes, of another field count, or with a value that
+// cannot become a node id, a layout position or a finite angle are skipped.
+// Nothing for a scale that is not a positive finite number.
+std::vector<MapPlacement> ParseProjectionMap(const std::string &strText, double dScale, int nWidth, int nHeight);
