@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -92,7 +94,7 @@ TEST_P(UploadRoutes, ThreeNodesArriveAndTheProjectIsRegistered)
     const std::vector<std::string> vNames = m_env.LocalArchives();
     EXPECT_EQ(vNames.size(), 13u);
     for (const std::string &strName : vNames)
-        EXPECT_EQ(Arrived(strName), ReadTextFile(m_env.LocalArchive(strName))) << strName;
+        EXPECT_TRUE(Arrived(strName) == ReadTextFile(m_env.LocalArchive(strName))) << strName << " differs";
 
     const std::string strRegs = m_env.Registrations();
     EXPECT_EQ(CountLines(strRegs), 1);
@@ -124,6 +126,11 @@ TEST_P(UploadRoutes, AnArchiveThatFailsThreeTimesLeavesTheUploadIncompleteUntilT
         strBlocker = SshdProcess::RemoteZipFolder(p.GetGuid()) + "/" + strFailing;
         ASSERT_TRUE(WriteTextFile(strBlocker + "/keep", "x"));
         chmod(strBlocker.c_str(), 0555);
+        const passwd *pUser = getpwnam("vesk");
+        ASSERT_NE(pUser, nullptr);
+        const std::string strZip = SshdProcess::RemoteZipFolder(p.GetGuid());
+        for (const std::string &strFolder : {fs::path(strZip).parent_path().string(), strZip})
+            ASSERT_EQ(chown(strFolder.c_str(), pUser->pw_uid, pUser->pw_gid), 0);
     }
     {
         CHeadlessUpload upload;
@@ -137,7 +144,7 @@ TEST_P(UploadRoutes, AnArchiveThatFailsThreeTimesLeavesTheUploadIncompleteUntilT
         EXPECT_EQ(upload.BoxTexts().back(), kIncompleteBox);
         EXPECT_EQ(p.GetProjectInfo().upload_status, 1);
         EXPECT_EQ(m_env.Registrations(), "");
-        EXPECT_NE(Arrived(strFailing), ReadTextFile(m_env.LocalArchive(strFailing)));
+        EXPECT_FALSE(Arrived(strFailing) == ReadTextFile(m_env.LocalArchive(strFailing)));
     }
 
     std::map<std::string, fs::file_time_type> mapTimes;
@@ -155,7 +162,7 @@ TEST_P(UploadRoutes, AnArchiveThatFailsThreeTimesLeavesTheUploadIncompleteUntilT
     EXPECT_EQ(UploadTask::Instance().GetOkCount(), 5);
     EXPECT_EQ(UploadTask::Instance().GetErrorCount(), 0);
     EXPECT_EQ(p.GetProjectInfo().upload_status, 2);
-    EXPECT_EQ(Arrived(strFailing), ReadTextFile(m_env.LocalArchive(strFailing)));
+    EXPECT_TRUE(Arrived(strFailing) == ReadTextFile(m_env.LocalArchive(strFailing))) << strFailing << " differs";
     for (const auto &[strName, tTime] : mapTimes)
         if (strName != "base.7z")
             EXPECT_EQ(fs::last_write_time(m_env.LocalArchive(strName)), tTime) << strName << " was packed again";
