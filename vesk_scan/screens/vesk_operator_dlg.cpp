@@ -13,6 +13,7 @@
 #include "screens/info_panel.h"
 #include "screens/main_menu.h"
 #include "screens/main_screen_scan.h"
+#include "screens/main_screen_upload.h"
 #include "screens/pre_edit_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
@@ -95,6 +96,8 @@ BOOL CVeskOperatorDlg::OnInitDialog()
     m_pLayoutSide = std::make_unique<CMainScreenLayout>([this] { return GetProject(); }, m_pThreadState->workerQueue,
                                                         m_pScan->InfoText(), *m_pLayoutHost, m_asyncExec);
     m_pScan->Session().SetLayoutBuilder([p = m_pLayoutSide.get()](int32_t nNode) { p->BuildLayout(nNode); });
+    m_pUpload = std::make_unique<CMainScreenUpload>(GetSafeHwnd(), m_pScan->Session(), m_pScan->InfoText(),
+                                                    [this] { return GetProject(); }, this);
     StartThreads();
     SetTimer(TMEVT_NET_STATE, 5000);
     return CVeskDialog::OnInitDialog();
@@ -199,6 +202,8 @@ LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         if (msg == VESKMSG_NODE_EVENT)
             m_pLayoutSide->OnNodeEvent(wParam, lParam); // then on to the scan control menu
     }
+    if (m_pUpload && m_pUpload->HandleMessage(msg, wParam, lParam, nResult))
+        return nResult;
     if (m_pScan && m_pScan->HandleMessage(msg, wParam, lParam, nResult))
         return nResult;
     return CVeskDialog::WindowProc(msg, wParam, lParam);
@@ -297,7 +302,5 @@ void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
 void UploadThreadProc(CVeskOperatorDlg *, COperatorThreadState &state)
 {
     PrepareChildEnvironment();
-    ThreadMsg msg;
-    for (;;)
-        state.uploadQueue.WaitMessage(msg, 0, 0, -1);
+    CMainScreenUpload::RunUploadThread(&state.bQuitting);
 }

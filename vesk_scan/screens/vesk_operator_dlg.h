@@ -17,6 +17,7 @@
 class CProject;
 class CMainScreenScan;
 class CMainScreenLayout;
+class CMainScreenUpload;
 class CInfoPanel;
 class CVeskLayout;
 class CWindowSessionHost;
@@ -97,6 +98,7 @@ private:
     // The layout side reaches this window through a host of its own.
     std::unique_ptr<CWindowSessionHost> m_pLayoutHost;
     std::unique_ptr<CMainScreenLayout> m_pLayoutSide;
+    std::unique_ptr<CMainScreenUpload> m_pUpload;
     std::unique_ptr<CVeskDialog> m_panels[7];
     std::shared_ptr<COperatorThreadState> m_pThreadState = std::make_shared<COperatorThreadState>();
     BOOL m_bStopping = FALSE;
