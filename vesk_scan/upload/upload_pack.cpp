@@ -53,6 +53,7 @@ bool UploadTask::MakeRemoteFolder(const std::string &strServer, const std::strin
 void UploadTask::RunPackStage()
 {
     const int nGeneration = m_nGeneration;
+    m_nPackGeneration = nGeneration;
     m_nPercent = 1;
     SendProgress();
     SendText("上传连接中，请等待...\r\n");
@@ -63,7 +64,7 @@ void UploadTask::RunPackStage()
     // Object storage needs no remote folder: there is no server to make it on.
     if (!GetConfig().IsOssUpload())
         MakeRemoteFolder(GetConfig().GetUploadUrl(), pProject->GetGuid());
-    if (IsStopped())
+    if (!KeepPacking())
         return;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     SendText("数据打包传输...\r\n");

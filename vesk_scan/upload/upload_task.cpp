@@ -143,7 +143,7 @@ void UploadTask::OnArchiveReady(const std::string &strPath, bool bFinal)
     tNotice.count = m_nTotalCount;
     tNotice.SetPath(strPath);
     tNotice.final = (bFinal || tNotice.index == tNotice.count - 1) ? 1 : 0;
-    tNotice.generation = m_nGeneration;
+    tNotice.generation = m_nPackGeneration;
     char szTrace[128];
     snprintf(szTrace, sizeof(szTrace),
              bFinal ? "NOTIFY_FINALFILE_READY::nNodeCount=%d,nNodeID=%d\n"
@@ -151,7 +151,7 @@ void UploadTask::OnArchiveReady(const std::string &strPath, bool bFinal)
              tNotice.count, tNotice.index);
     DebugTraceFn("DataCompress_cb", szTrace);
     // After a stop nothing more is queued: the stop already emptied the queue.
-    if (!IsStopped())
+    if (KeepPacking())
         m_queue.Add(tNotice);
     ++m_nFileIndex;
 }
@@ -175,5 +175,5 @@ bool DataCompress_cb(int nKind, int64_t nCount, const std::string &strValue, voi
     default:
         break;
     }
-    return !pTask->IsStopped();
+    return pTask->KeepPacking();
 }

@@ -86,6 +86,8 @@ public:
     // Packing's report of a ready archive (DataCompress_cb).
     void OnArchiveReady(const std::string &strPath, bool bFinal);
     void OnTotal(int nTotal);
+    // Packing goes on: no stop, and no newer upload started since it began.
+    bool KeepPacking() const { return !IsStopped() && m_nPackGeneration == m_nGeneration; }
 
 private:
     UploadTask();
@@ -115,6 +117,7 @@ private:
     // one (a stopped upload whose last transfer was still ending) count for
     // nothing.
     std::atomic<int> m_nGeneration{0};
+    std::atomic<int> m_nPackGeneration{0}; // of the packing running on the worker thread
     std::atomic<bool> m_bEndPosted{false};
     std::mutex m_mutexTransfer;
     pid_t m_nTransferPid = -1; // under m_mutexTransfer
