@@ -252,3 +252,26 @@ TEST(UploadServerDown, SshAndRsyncErrorsReachTheInformationPanel)
 }
 
 } // namespace
+
+namespace
+{
+
+// base.7z cannot be made (a folder is in its place): the upload ends at
+// once as incomplete, with nothing registered.
+TEST(UploadPackingFails, TheUploadEndsIncompleteAtOnce)
+{
+    UploadTestEnv env;
+    env.SetUploadUrl("oss");
+    ASSERT_TRUE(env.StartOssd());
+    CProject &p = env.MakeProject(1);
+    ASSERT_TRUE(WriteTextFile(env.LocalArchive("base.7z") + "/in_the_way", "x"));
+    CHeadlessUpload upload;
+    upload.Open(&p);
+    ASSERT_TRUE(upload.Upload(-1, 60000));
+    EXPECT_EQ(upload.BoxTexts().back(), kIncompleteBox);
+    EXPECT_EQ(p.GetProjectInfo().upload_status, 1);
+    EXPECT_EQ(env.Registrations(), "");
+    EXPECT_NE(env.UploadLog().find("数据打包失败"), std::string::npos) << env.UploadLog();
+}
+
+} // namespace
