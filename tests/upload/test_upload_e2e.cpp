@@ -83,7 +83,7 @@ TEST_P(UploadRoutes, ThreeNodesArriveAndTheProjectIsRegistered)
     UploadTask &task = UploadTask::Instance();
     EXPECT_EQ(task.GetTotalCount(), 13);
     EXPECT_EQ(task.GetOkCount(), 13);
-    EXPECT_EQ(task.GetErrorCount(), 0);
+    EXPECT_EQ(task.GetErrorCount(), 0) << m_env.UploadLog() + upload.Info().GetText();
     EXPECT_EQ(PercentAfterArchive(upload.Percents(), 7), 53);
     EXPECT_EQ(upload.Percents().back(), 100);
     EXPECT_EQ(p.GetProjectInfo().upload_status, 2);

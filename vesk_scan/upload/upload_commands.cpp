@@ -3,6 +3,8 @@
 #include "app/async_exec.h"
 #include "upload/upload_task.h"
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -24,7 +26,18 @@ std::string KeyPath(const std::string &strStartDir)
     return strStartDir + "/" + UPLOAD_KEY_FILE;
 }
 
+// Kept while the connection is idle between archives (packing may take a
+// while); the end of the upload closes it at once.
+constexpr const char *kSharePersist = "ControlPersist 120";
+
 } // namespace
+
+std::string SharedConnectionPath()
+{
+    // Short and in /tmp: a socket path has at most 107 bytes, and ssh adds
+    // a temporary suffix while it makes the socket.
+    return "/tmp/vesk-ssh-" + std::to_string(getpid()) + "-%C";
+}
 
 // Host keys are not checked (the server may be re-installed): they are not
 // recorded either, and no prompt may wait for an answer nobody gives.
@@ -39,6 +52,12 @@ std::vector<std::string> RemoteFolderSshArgs(const std::string &strStartDir, con
             "BatchMode yes",
             "-o",
             "ConnectTimeout 5",
+            "-o",
+            "ControlMaster auto",
+            "-o",
+            "ControlPath " + SharedConnectionPath(),
+            "-o",
+            kSharePersist,
             "-p",
             std::to_string(UPLOAD_SSH_PORT),
             "-l",
@@ -54,14 +73,27 @@ std::vector<std::string> RsyncArgs(const std::string &strStartDir, const std::st
 {
     // rsync splits the -e text itself, honouring quotes, without a shell.
     const std::string strSsh = "ssh -o 'StrictHostKeyChecking no' -o 'UserKnownHostsFile /dev/null' "
-                               "-o 'BatchMode yes' -o 'ConnectTimeout 5' -p " +
-                               std::to_string(UPLOAD_SSH_PORT) + " -l " + UPLOAD_SSH_USER + " -i " +
-                               ShellQuoted(KeyPath(strStartDir));
+                               "-o 'BatchMode yes' -o 'ConnectTimeout 5' -o 'ControlMaster no' -o 'ControlPath " +
+                               SharedConnectionPath() + "' -p " + std::to_string(UPLOAD_SSH_PORT) + " -l " +
+                               UPLOAD_SSH_USER + " -i " + ShellQuoted(KeyPath(strStartDir));
     return {"--perms",  "--chmod",
             "a+rwx",    "-avP",
             "--update", "-e",
             strSsh,     "--",
             strArchive, std::string(UPLOAD_SSH_USER) + "@" + strServer + ":/home/vesk/data/" + strGuid + "/zipdata/"};
+}
+
+std::vector<std::string> CloseConnectionArgs(const std::string &strServer)
+{
+    return {"-o",
+            "ControlPath " + SharedConnectionPath(),
+            "-p",
+            std::to_string(UPLOAD_SSH_PORT),
+            "-l",
+            UPLOAD_SSH_USER,
+            "-O",
+            "exit",
+            std::string(UPLOAD_SSH_USER) + "@" + strServer};
 }
 
 std::map<std::string, int> RsyncMarkers()

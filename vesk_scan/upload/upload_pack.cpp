@@ -77,6 +77,8 @@ void UploadTask::RunPackStage()
         SendText("数据打包失败\r\n");
         m_queue.Clear();
         RequestStop();
+        if (!GetConfig().IsOssUpload())
+            CloseSharedConnection();
         PostFinished();
     }
 }

@@ -1,5 +1,6 @@
 #include "upload/upload_task.h"
 
+#include "app/config.h"
 #include "app/debug_trace.h"
 #include "app/registry.h"
 #include "device/scan_session_host.h"
@@ -86,10 +87,14 @@ void UploadTask::Start(CProject *pProject, int32_t nNodeId)
 void UploadTask::RequestStop()
 {
     m_nStop = 1;
-    // A silent rsync would otherwise hold the upload thread until its idle limit.
-    std::lock_guard<std::mutex> lock(m_mutexTransfer);
-    if (m_nTransferPid > 0)
-        kill(-m_nTransferPid, SIGTERM);
+    {
+        // A silent rsync would otherwise hold the upload thread until its idle limit.
+        std::lock_guard<std::mutex> lock(m_mutexTransfer);
+        if (m_nTransferPid > 0)
+            kill(-m_nTransferPid, SIGTERM);
+    }
+    if (!GetConfig().IsOssUpload())
+        CloseSharedConnection();
 }
 
 void UploadTask::Stop(bool bImmediate)

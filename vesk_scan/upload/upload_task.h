@@ -98,6 +98,7 @@ private:
     void HandleNotice(FileReadyNotice tNotice);
     int RunTransfer(const std::string &strServer, const std::string &strGuid, const std::string &strArchive);
     void KillStaleTools();
+    void CloseSharedConnection();
 
     std::atomic<int> m_nPercent{0}, m_nErrorCount{0}, m_nDoneCount{0}, m_nOkCount{0}, m_nTotalCount{-1},
         m_nFileIndex{0};

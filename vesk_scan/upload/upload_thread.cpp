@@ -65,10 +65,18 @@ void UploadTask::HandleNotice(FileReadyNotice tNotice)
         }
     }
     if (tNotice.final) {
+        if (!GetConfig().IsOssUpload())
+            CloseSharedConnection();
         m_nFinished = 1;
         m_nStop = 1;
         PostFinished();
     }
+}
+
+void UploadTask::CloseSharedConnection()
+{
+    // Nothing to close when the folder-making ssh never connected.
+    ShellRunAndWait("ssh", CloseConnectionArgs(GetConfig().GetUploadUrl()));
 }
 
 bool UploadTask::TransferToObjectStorage(const FileReadyNotice &tNotice, int &nErrorCode)
