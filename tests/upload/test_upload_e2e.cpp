@@ -55,6 +55,11 @@ struct Route {
     const char *pszUploadUrl;
 };
 
+void PrintTo(const Route &r, std::ostream *pOut)
+{
+    *pOut << r.pszName;
+}
+
 class UploadRoutes : public ::testing::TestWithParam<Route>
 {
 protected:

@@ -20,6 +20,11 @@ struct RequestCase {
     std::vector<std::string> vBoxes;
 };
 
+void PrintTo(const RequestCase &c, std::ostream *pOut)
+{
+    *pOut << c.pszName;
+}
+
 class UploadRequest : public ::testing::TestWithParam<RequestCase>
 {
 };
