@@ -5,7 +5,8 @@
 // (the same upload to vesk-ossd) divided by WriteFile of the same archives.
 // Runs in a private network namespace (the server is 192.168.0.200):
 //   scripts/netns-run build/bin/bench_upload_transfer [MiB per node] [runs]
-// Default 200 MiB per node, best of 3 alternating runs. Goal: rsync ratio <= 1.3.
+// Default 400 MiB per node (1.2 GiB of archives), best of 3 alternating runs.
+// Goal: rsync ratio <= 1.3.
 #include "app/async_exec.h"
 #include "app/config.h"
 #include "app/registry.h"
@@ -123,7 +124,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "run inside the private network: scripts/netns-run %s [MiB per node] [runs]\n", argv[0]);
         return 2;
     }
-    const size_t nMiB = argc > 1 ? static_cast<size_t>(std::max(1, atoi(argv[1]))) : 200;
+    const size_t nMiB = argc > 1 ? static_cast<size_t>(std::max(1, atoi(argv[1]))) : 400;
     const int nRuns = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     TempDir tDir;
     if (chdir(tDir.Path().c_str()) != 0)
