@@ -227,6 +227,12 @@ VESK_CONFIG_GETTER(std::string, GetDeviceAddress, m_values.strDevAddr)
 VESK_CONFIG_GETTER(std::string, GetDeviceControlPort, m_values.strDevCPort)
 VESK_CONFIG_GETTER(std::string, GetDeviceDataPort, m_values.strDevDPort)
 VESK_CONFIG_GETTER(std::string, GetUploadUrl, m_values.strUploadUrl)
+
+void CConfig::OverrideUploadUrl(const std::string &strUploadUrl)
+{
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    m_values.strUploadUrl = strUploadUrl;
+}
 VESK_CONFIG_GETTER(bool, IsOssUpload, strcasecmp(m_values.strUploadUrl.c_str(), "OSS") == 0)
 VESK_CONFIG_GETTER(std::string, GetScanParam, m_values.strScanParam)
 VESK_CONFIG_GETTER(int, GetPolicyCount, static_cast<int>(m_values.vPolicies.size()))

@@ -46,6 +46,8 @@ public:
     std::string GetDeviceDataPort() const;    // decimal text
     std::string GetUploadUrl() const;
     bool IsOssUpload() const; // upload URL is "OSS" in any letter case
+    // veskctl upload --to: this run's upload target instead of config.js's.
+    void OverrideUploadUrl(const std::string &strUploadUrl);
     std::string GetScanParam() const;
     int GetPolicyCount() const;
     // false when i is out of range (the outputs are then untouched).

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
+namespace
+{
 
 struct FileCloser {
     void operator()(FILE *p) const { fclose(p); }
@@ -67,6 +68,17 @@ void CInfoPanelText::SetLogFile(const std::string &strPath, size_t nMaxLength)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_strLogFile = strPath;
     m_nMaxLength = nMaxLength;
+}
+
+void CInfoPanelText::SaveToLog()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_strLogFile.empty())
+        return;
+    AppendToFile(m_strLogFile, m_strText + "\n");
+    m_strText.clear();
+    if (m_fnListener)
+        m_fnListener(std::string());
 }
 
 void CInfoPanelText::SetListener(std::function<void(const std::string &)> fnListener)

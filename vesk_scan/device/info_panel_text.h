@@ -6,7 +6,8 @@
 #include <mutex>
 #include <string>
 
-class CInfoPanelText {
+class CInfoPanelText
+{
 public:
     // Unless the closing flag is set: appends the text (and a line end when
     // bLineBreak). When a maximum is set and the text reaches it, the whole
@@ -19,6 +20,9 @@ public:
     bool IsClosing() const;
     // The upload sets a log file and a maximum (0: none) and clears them after.
     void SetLogFile(const std::string &strPath, size_t nMaxLength);
+    // Appends the whole text and a line end to the log file (when one is
+    // set) and empties the panel: the end of an upload.
+    void SaveToLog();
 
     // Sees every appended piece, in order, under the panel's mutex (it must
     // not call back into the panel). The panel window and veskctl use it.

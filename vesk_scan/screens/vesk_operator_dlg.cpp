@@ -15,6 +15,7 @@
 #include "screens/main_screen_layout.h"
 #include "screens/main_screen_scan.h"
 #include "screens/main_screen_upgrade.h"
+#include "screens/main_screen_upload.h"
 #include "screens/pre_edit_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
@@ -114,6 +115,8 @@ BOOL CVeskOperatorDlg::OnInitDialog()
     // Upgrade: the device's class and firmware are checked before every scan.
     m_pScan->Session().SetDeviceCheck(MakeFirmwareCheckHook());
 
+    m_pUpload = std::make_unique<CMainScreenUpload>(GetSafeHwnd(), m_pScan->Session(), m_pScan->InfoText(),
+                                                    [this] { return GetProject(); }, this);
     StartThreads();
     SetTimer(TMEVT_NET_STATE, 5000);
     return CVeskDialog::OnInitDialog();
@@ -330,6 +333,8 @@ LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     LRESULT nResult = 0;
     if (m_pLayoutSide && m_pLayoutSide->HandleMessage(msg, wParam, lParam, nResult))
         return nResult;
+    if (m_pUpload && m_pUpload->HandleMessage(msg, wParam, lParam, nResult))
+        return nResult;
     if (m_pScan && m_pScan->HandleMessage(msg, wParam, lParam, nResult))
         return nResult;
     return CVeskDialog::WindowProc(msg, wParam, lParam);
@@ -429,7 +434,5 @@ void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
 void UploadThreadProc(CVeskOperatorDlg *, COperatorThreadState &state)
 {
     PrepareChildEnvironment();
-    ThreadMsg msg;
-    for (;;)
-        state.uploadQueue.WaitMessage(msg, 0, 0, -1);
+    CMainScreenUpload::RunUploadThread(&state.bQuitting);
 }

@@ -22,6 +22,7 @@ class CVeskMultiImage;
 struct NodeInfo;
 struct _VeskLayoutItem;
 class CMainScreenLayout;
+class CMainScreenUpload;
 class CInfoPanel;
 class CVeskLayout;
 class CWindowSessionHost;
@@ -197,6 +198,7 @@ private:
     // The layout side reaches this window through a host of its own.
     std::unique_ptr<CWindowSessionHost> m_pLayoutHost;
     std::unique_ptr<CMainScreenLayout> m_pLayoutSide;
+    std::unique_ptr<CMainScreenUpload> m_pUpload;
     std::unique_ptr<CVeskDialog> m_panels[7];
     std::shared_ptr<COperatorThreadState> m_pThreadState = std::make_shared<COperatorThreadState>();
     BOOL m_bStopping = FALSE;

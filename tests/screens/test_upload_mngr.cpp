@@ -1,0 +1,188 @@
+// The batch upload manager on real windows: three projects uploaded one
+// after another to vesk-ossd; a row stop ends only its own project, the main
+// stop halts the sequence.
+#include "controls/message_box_answer.h"
+#include "device/info_panel_text.h"
+#include "device/scan_session.h"
+#include "dialog/vesk_dialog.h"
+#include "screens/main_screen_upload.h"
+#include "screens/upload_mngr.h"
+#include "upload_test_env.h"
+#include "window_test_util.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <regex>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const char *const kAllDone = " 全部处理完毕，请检查状态是否正常，如存错误请重新上传！";
+
+// The main screen's part in a batch: its upload messages, the worker thread
+// that packs and the upload thread.
+class MainStandIn : public CVeskDialog
+{
+public:
+    MainStandIn()
+    {
+        PreSetSize(0, 0, 100, 100);
+        Create(nullptr);
+        m_pHost = std::make_unique<CWindowSessionHost>(GetSafeHwnd(), [] { return HWND(nullptr); });
+        m_pSession = std::make_unique<CScanSession>(*m_pHost, m_info);
+        m_pUpload = std::make_unique<CMainScreenUpload>(
+            GetSafeHwnd(), *m_pSession, m_info, [] { return static_cast<CProject *>(nullptr); }, this);
+        m_pSession->StartThreads();
+        m_uploadThread = std::thread([this] { CMainScreenUpload::RunUploadThread(&m_bQuit); });
+    }
+    ~MainStandIn() override
+    {
+        UploadTask::Instance().RequestStop();
+        m_bQuit = true;
+        m_pSession->StopThreads();
+        m_uploadThread.join();
+        UploadTask::Instance().SetMainScreen(nullptr);
+    }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        LRESULT nResult = 0;
+        if (m_pUpload && m_pUpload->HandleMessage(msg, wParam, lParam, nResult))
+            return nResult;
+        return CVeskDialog::WindowProc(msg, wParam, lParam);
+    }
+
+private:
+    CInfoPanelText m_info;
+    std::unique_ptr<CWindowSessionHost> m_pHost;
+    std::unique_ptr<CScanSession> m_pSession;
+    std::unique_ptr<CMainScreenUpload> m_pUpload;
+    std::atomic<bool> m_bQuit{false};
+    std::thread m_uploadThread;
+};
+
+class UploadMngrTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_env.SetUploadUrl("oss");
+        // Every answer of the store is slowed so that the stops land mid-upload.
+        ASSERT_TRUE(m_env.StartOssd({"--fault", "slow:40"}));
+        CProject &p = m_env.MakeProject(1);
+        WriteTextFile(m_env.NodeFolder("depth", 0) + "/big.raw", RandomBytes(3 * 0x80000, 3));
+        m_strRoot = p.GetProjectRoot();
+        m_vIds = {p.GetGuid()};
+        for (const char *pszSuffix : {"-802", "-803"})
+            m_vIds.push_back(CopyProject(p.GetGuid(), p.GetGuid().substr(0, p.GetGuid().size() - 4) + pszSuffix));
+    }
+
+    // A second project with the same data under another id.
+    std::string CopyProject(const std::string &strFrom, const std::string &strTo)
+    {
+        fs::copy(m_strRoot + "/" + strFrom, m_strRoot + "/" + strTo, fs::copy_options::recursive);
+        const std::string strFile = m_strRoot + "/" + strTo + "/project.js";
+        WriteTextFile(strFile, std::regex_replace(ReadTextFile(strFile), std::regex(strFrom), strTo));
+        return strTo;
+    }
+
+    CProject *Open(const std::string &strGuid)
+    {
+        auto pProject = std::make_unique<CProject>(m_strRoot);
+        if (!pProject->Open(strGuid))
+            return nullptr;
+        m_mapOpen[strGuid] = std::move(pProject);
+        return m_mapOpen[strGuid].get();
+    }
+
+    int UploadStatus(const std::string &strGuid)
+    {
+        ProjectInfo tInfo;
+        return ReadProjectSummary(ProjectFilePath(m_strRoot, strGuid), tInfo) ? tInfo.upload_status : -1;
+    }
+
+    // A control's text without the blanks that centre it.
+    static std::string Text(CUploadMngr &dlg, int nId)
+    {
+        std::string strText = dlg.GetChild(dlg.CtrlId2Idx(nId))->GetWindowText();
+        const size_t nStart = strText.find_first_not_of(' ');
+        return nStart == std::string::npos ? std::string() : strText.substr(nStart);
+    }
+
+    static void Click(CUploadMngr &dlg, int nId)
+    {
+        CWnd *pCtrl = dlg.GetChild(dlg.CtrlId2Idx(nId));
+        ASSERT_NE(pCtrl, nullptr);
+        CRect rc;
+        pCtrl->GetClientRect(&rc);
+        ClickWindow(*pCtrl, CPoint(rc.Width() / 2, rc.Height() / 2));
+    }
+
+    UploadTestEnv m_env;
+    std::string m_strRoot;
+    std::vector<std::string> m_vIds;
+    std::map<std::string, std::unique_ptr<CProject>> m_mapOpen;
+};
+
+TEST_F(UploadMngrTest, ARowStopEndsOnlyItsProjectAndTheBatchGoesOn)
+{
+    MainStandIn main;
+    CUploadMngr dlg(nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); });
+    dlg.SetIds(m_vIds);
+    dlg.PreSetSize(0, 0, 1000, 760);
+    dlg.Create(nullptr);
+    dlg.ShowWindow(SW_SHOW);
+    EXPECT_EQ(Text(dlg, CUploadMngr::RowName(0)), "pack");
+    EXPECT_FALSE(dlg.GetChild(dlg.CtrlId2Idx(CUploadMngr::RowStop(0)))->IsWindowVisible());
+
+    Click(dlg, CUploadMngr::IDC_START);
+    EXPECT_EQ(dlg.GetRowStatus(0), "进行中");
+    EXPECT_TRUE(dlg.IsRunningMarkSet());
+    ASSERT_TRUE(WaitUntil([&] { return dlg.GetCurrentIndex() == 1; }, 120000));
+    EXPECT_EQ(dlg.GetRowStatus(0), "已完成");
+    EXPECT_EQ(Text(dlg, CUploadMngr::RowPercent(0)), "100%");
+    ASSERT_TRUE(dlg.GetChild(dlg.CtrlId2Idx(CUploadMngr::RowStop(1)))->IsWindowVisible());
+    VeskMessageBox_SetNextAnswer(IDOK); // the all-done box at the end
+    Click(dlg, CUploadMngr::RowStop(1));
+    ASSERT_TRUE(WaitUntil([&] { return dlg.GetCurrentIndex() == -1; }, 120000));
+
+    EXPECT_EQ(dlg.GetRowStatus(1), "错误或终止");
+    EXPECT_EQ(dlg.GetRowStatus(2), "已完成");
+    EXPECT_EQ(VeskMessageBox_LastText(), kAllDone);
+    EXPECT_EQ(UploadStatus(m_vIds[0]), 2);
+    EXPECT_EQ(UploadStatus(m_vIds[1]), 1);
+    EXPECT_EQ(UploadStatus(m_vIds[2]), 2);
+    const std::string strRegs = m_env.Registrations();
+    EXPECT_NE(strRegs.find(m_vIds[0]), std::string::npos);
+    EXPECT_EQ(strRegs.find(m_vIds[1]), std::string::npos);
+    EXPECT_NE(strRegs.find(m_vIds[2]), std::string::npos);
+    GrabWindow(dlg).save(QString::fromStdString(m_env.StartDir() + "/upload_mngr.png"));
+    if (const char *pszOut = getenv("VESK_UPLOAD_MNGR_PICTURE"))
+        GrabWindow(dlg).save(pszOut);
+}
+
+TEST_F(UploadMngrTest, TheMainStopHaltsTheSequence)
+{
+    MainStandIn main;
+    CUploadMngr dlg(nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); });
+    dlg.SetIds(m_vIds);
+    dlg.PreSetSize(0, 0, 1000, 760);
+    dlg.Create(nullptr);
+    dlg.ShowWindow(SW_SHOW);
+    Click(dlg, CUploadMngr::IDC_START);
+    ASSERT_TRUE(WaitUntil([&] { return UploadTask::Instance().GetOkCount() >= 1; }, 60000));
+    Click(dlg, CUploadMngr::IDC_START); // now "停 止"
+    EXPECT_TRUE(dlg.IsStoppedMarkSet());
+    ASSERT_TRUE(WaitUntil([&] { return dlg.GetRowStatus(0) == "错误或终止"; }, 10000)) << dlg.GetRowStatus(0);
+    PumpEvents(2000);
+    EXPECT_EQ(dlg.GetCurrentIndex(), 0);
+    EXPECT_EQ(dlg.GetRowStatus(1), "");
+    EXPECT_EQ(UploadStatus(m_vIds[0]), 1);
+    EXPECT_EQ(UploadStatus(m_vIds[1]), 0);
+    EXPECT_EQ(m_env.Registrations(), "");
+}
+
+} // namespace

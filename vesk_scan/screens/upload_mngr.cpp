@@ -1,0 +1,327 @@
+#include "screens/upload_mngr.h"
+
+#include "app/debug_trace.h"
+#include "app/operator_app_panels.h"
+#include "controls/vesk_message_box.h"
+#include "controls/vesk_progress_bar.h"
+#include "controls/vesk_static.h"
+#include "device/session_messages.h"
+#include "dialog/ui_functions.h"
+#include "project/project.h"
+#include "project/project_file.h"
+#include "project/project_paths.h"
+#include "screens/window_session_host.h"
+#include "upload/upload_task.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+
+constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kButtonBack = 0x505050;
+constexpr COLORREF kBarBack = 0x303030;
+constexpr COLORREF kBarFill = 0x3CB371; // medium sea green, 0x00BBGGRR
+constexpr int kRowTop = 80;
+constexpr int kRowHeight = 60;
+constexpr int kRowFont = 22;
+
+const char *const kRunning = "进行中";
+const char *const kDone = "已完成";
+const char *const kFailed = "错误或终止";
+const char *const kStopped = "已终止";
+
+void Pause(int nMs)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
+}
+
+} // namespace
+
+CUploadMngr::CUploadMngr(CWnd *pParent, std::string strProjectRoot, ProjectOpener fnOpen)
+    : CVeskDialog(pParent), m_strProjectRoot(std::move(strProjectRoot)), m_fnOpen(std::move(fnOpen))
+{
+    SetBackColor(RGB(32, 32, 32));
+}
+
+CUploadMngr::~CUploadMngr()
+{
+    UploadTask &task = UploadTask::Instance();
+    if (task.GetOwner() == this)
+        task.SetWindow(nullptr, nullptr);
+}
+
+void CUploadMngr::SetIds(const std::vector<std::string> &vIds)
+{
+    m_vIds.assign(vIds.begin(), vIds.begin() + std::min<size_t>(vIds.size(), UPLOAD_MNGR_MAX_PROJECTS));
+}
+
+BOOL CUploadMngr::OnPreInitCtrls(CVeskCtrlArray &table)
+{
+    CRect rc;
+    GetClientRect(&rc);
+    const int W = rc.Width();
+    table.push_back({.nKind = CTRLKIND_STATIC, .nID = IDC_TITLE, .x = 0, .y = 12, .cx = W, .cy = 48, .nFontSize = 28});
+    for (int i = 0; i < UPLOAD_MNGR_MAX_PROJECTS; ++i) {
+        const int y = kRowTop + i * kRowHeight;
+        table.push_back({.nKind = CTRLKIND_STATIC,
+                         .nID = RowName(i),
+                         .x = 20,
+                         .y = y + 14,
+                         .cx = W * 32 / 100,
+                         .cy = 32,
+                         .nFontSize = kRowFont});
+        table.push_back({.nKind = CTRLKIND_PROGRESS,
+                         .nID = RowProgress(i),
+                         .x = W * 34 / 100,
+                         .y = y + 18,
+                         .cx = W * 28 / 100,
+                         .cy = 20,
+                         .crBack = kBarBack,
+                         .crText = kBarFill});
+        table.push_back({.nKind = CTRLKIND_STATIC,
+                         .nID = RowPercent(i),
+                         .x = W * 63 / 100,
+                         .y = y + 14,
+                         .cx = W * 8 / 100,
+                         .cy = 32,
+                         .nFontSize = kRowFont});
+        table.push_back({.nKind = CTRLKIND_STATIC,
+                         .nID = RowStatus(i),
+                         .x = W * 72 / 100,
+                         .y = y + 14,
+                         .cx = W * 15 / 100,
+                         .cy = 32,
+                         .nFontSize = kRowFont});
+        table.push_back({.nKind = CTRLKIND_STATIC,
+                         .nID = RowStop(i),
+                         .x = W * 88 / 100,
+                         .y = y + 4,
+                         .cx = W * 10 / 100,
+                         .cy = 52,
+                         .nFontSize = kRowFont,
+                         .crBack = kButtonBack,
+                         .crText = kWhite});
+    }
+    const int yButtons = kRowTop + UPLOAD_MNGR_MAX_PROJECTS * kRowHeight + 12;
+    table.push_back({.nKind = CTRLKIND_STATIC,
+                     .nID = IDC_START,
+                     .x = W / 2 - 240,
+                     .y = yButtons,
+                     .cx = 200,
+                     .cy = 56,
+                     .nFontSize = 24,
+                     .crBack = kButtonBack,
+                     .crText = kWhite});
+    table.push_back({.nKind = CTRLKIND_STATIC,
+                     .nID = IDC_EXIT,
+                     .x = W / 2 + 40,
+                     .y = yButtons,
+                     .cx = 200,
+                     .cy = 56,
+                     .nFontSize = 24,
+                     .crBack = kButtonBack,
+                     .crText = kWhite});
+    return TRUE;
+}
+
+void CUploadMngr::SetText(int nId, const std::string &strText)
+{
+    if (CWnd *pCtrl = GetChild(CtrlId2Idx(nId)))
+        VeskUI_FillStringCenterAligned(pCtrl, strText);
+}
+
+void CUploadMngr::ShowRowStop(int nRow, bool bShow)
+{
+    if (CWnd *pCtrl = GetChild(CtrlId2Idx(RowStop(nRow)))) {
+        if (bShow)
+            SetText(RowStop(nRow), "停止");
+        pCtrl->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+    }
+}
+
+BOOL CUploadMngr::OnPostInitCtrls()
+{
+    SetText(IDC_TITLE, "批量项目上传");
+    SetText(IDC_START, "启 动");
+    SetText(IDC_EXIT, "退 出");
+    for (int id : {IDC_START, IDC_EXIT})
+        if (auto *pButton = dynamic_cast<CVeskStatic *>(GetChild(CtrlId2Idx(id))))
+            pButton->m_bEnableStnClick = TRUE;
+    if (HWND hMenu = GetPanelHwnd(PANEL_MAIN_MENU))
+        ::EnableWindow(hMenu, FALSE);
+    for (size_t i = 0; i < m_vIds.size(); ++i) {
+        ProjectInfo tInfo;
+        if (!ReadProjectSummary(ProjectFilePath(m_strProjectRoot, m_vIds[i]), tInfo))
+            continue;
+        SetText(RowName(static_cast<int>(i)), tInfo.name);
+        if (auto *pBar = dynamic_cast<CVeskProgressBar *>(GetChild(CtrlId2Idx(RowProgress(static_cast<int>(i)))))) {
+            pBar->SetRange32(1, 100);
+            pBar->SetPos(0);
+        }
+    }
+    // Rows without a project stay empty.
+    for (int i = static_cast<int>(m_vIds.size()); i < UPLOAD_MNGR_MAX_PROJECTS; ++i)
+        if (CWnd *pBar = GetChild(CtrlId2Idx(RowProgress(i))))
+            pBar->ShowWindow(SW_HIDE);
+    for (int i = 0; i < UPLOAD_MNGR_MAX_PROJECTS; ++i) {
+        if (auto *pStop = dynamic_cast<CVeskStatic *>(GetChild(CtrlId2Idx(RowStop(i)))))
+            pStop->m_bEnableStnClick = TRUE;
+        ShowRowStop(i, false);
+    }
+    return TRUE;
+}
+
+std::string CUploadMngr::GetRowStatus(int nRow) const
+{
+    CWnd *pCtrl = GetChild(CtrlId2Idx(RowStatus(nRow)));
+    std::string strText = pCtrl != nullptr ? pCtrl->GetWindowText() : std::string();
+    // Centred texts are padded with blanks in front.
+    strText.erase(0, strText.find_first_not_of(' ') == std::string::npos ? strText.size()
+                                                                         : strText.find_first_not_of(' '));
+    return strText;
+}
+
+bool CUploadMngr::StartRow(int nRow)
+{
+    m_pProject = m_fnOpen ? m_fnOpen(m_vIds[nRow]) : nullptr;
+    if (m_pProject == nullptr)
+        return false;
+    UploadTask::Instance().Start(m_pProject, -1);
+    ShowRowStop(nRow, true);
+    SetText(RowStatus(nRow), kRunning);
+    return true;
+}
+
+void CUploadMngr::OnStart()
+{
+    if (!m_pHost)
+        m_pHost = std::make_unique<CWindowSessionHost>(GetSafeHwnd(), [] { return HWND(nullptr); });
+    UploadTask::Instance().SetWindow(m_pHost.get(), this);
+    if (m_vIds.empty())
+        return;
+    m_nCurrent = 0;
+    if (!StartRow(0))
+        return;
+    SetText(IDC_START, "停 止");
+    m_bRunning = true;
+    m_bStopped = false;
+}
+
+void CUploadMngr::Stop()
+{
+    if (m_nCurrent >= 0) {
+        ShowRowStop(m_nCurrent, false);
+        SetText(RowStatus(m_nCurrent), kStopped);
+    }
+    m_bStopped = true;
+    UploadTask &task = UploadTask::Instance();
+    task.Queue().Clear();
+    task.RequestStop();
+    Pause(1000);
+    task.PostFinished();
+    Pause(1000);
+    SetText(IDC_START, "启 动");
+}
+
+void CUploadMngr::OnRowStop()
+{
+    UploadTask::Instance().Stop(false);
+    DebugTrace("OnStnClicked STOP\n");
+}
+
+void CUploadMngr::OnExit()
+{
+    if (m_nCurrent >= 0) {
+        std::vector<HWND> windows{GetSafeHwnd()};
+        if (VeskMessageBox("退出将终止当前上传任务，请确认是否退出？", "", 1, 0, &windows) != IDOK)
+            return;
+        Stop();
+    }
+    Close();
+}
+
+void CUploadMngr::Close()
+{
+    if (HWND hMenu = GetPanelHwnd(PANEL_MAIN_MENU))
+        ::EnableWindow(hMenu, TRUE);
+    EndDialog(IDOK);
+}
+
+void CUploadMngr::OnCancel()
+{
+    OnExit();
+}
+
+void CUploadMngr::OnStnClicked(int id)
+{
+    if (id == IDC_START) {
+        if (m_nCurrent < 0)
+            OnStart();
+        else
+            Stop();
+    } else if (id == IDC_EXIT) {
+        OnExit();
+    } else if (m_nCurrent >= 0 && id == RowStop(m_nCurrent)) {
+        OnRowStop();
+    }
+}
+
+void CUploadMngr::OnProgress(LPARAM lParam)
+{
+    DebugTrace("OnMsgUpdateProgressInfo\n");
+    if (m_nCurrent < 0 || lParam == 0)
+        return;
+    const int nPercent = reinterpret_cast<const UploadTask *>(lParam)->GetPercent();
+    if (auto *pBar = dynamic_cast<CVeskProgressBar *>(GetChild(CtrlId2Idx(RowProgress(m_nCurrent)))))
+        pBar->SetPos(nPercent);
+    SetText(RowPercent(m_nCurrent), std::to_string(nPercent) + "%");
+}
+
+void CUploadMngr::OnUploadFinished()
+{
+    if (m_nCurrent < 0)
+        return;
+    UploadTask &task = UploadTask::Instance();
+    const bool bComplete = task.IsComplete();
+    SetText(RowStatus(m_nCurrent), bComplete ? kDone : kFailed);
+    if (m_pProject != nullptr) {
+        m_pProject->SetUploadStatus(bComplete ? 2 : 1);
+        if (bComplete)
+            RegisterProject(&task, m_pProject);
+        m_pProject->Save(false);
+    }
+    ShowRowStop(m_nCurrent, false);
+    if (m_nCurrent + 1 >= static_cast<int>(m_vIds.size())) {
+        DebugTrace("OnMsgReceiveUploadStop finish\n");
+        std::vector<HWND> windows{GetSafeHwnd()};
+        VeskMessageBox(" 全部处理完毕，请检查状态是否正常，如存错误请重新上传！", "", 0, 0, &windows);
+        SetText(IDC_START, "启 动");
+        m_nCurrent = -1;
+        return;
+    }
+    if (m_bStopped)
+        return;
+    ++m_nCurrent;
+    StartRow(m_nCurrent); // a project that cannot be opened ends the sequence here
+}
+
+LRESULT CUploadMngr::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case VESKMSG_PROGRESS:
+        if (wParam == 0)
+            OnProgress(lParam);
+        return 0;
+    case VESKMSG_UPLOAD_TEXT:
+        if (wParam != 0)
+            DebugTrace("%s", reinterpret_cast<const char *>(wParam));
+        return 0;
+    case VESKMSG_UPLOAD_FINISHED:
+        OnUploadFinished();
+        return 0;
+    default:
+        return CVeskDialog::WindowProc(msg, wParam, lParam);
+    }
+}

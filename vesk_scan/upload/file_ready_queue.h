@@ -1,0 +1,42 @@
+// The notices between the packing stage and the upload thread: one per
+// archive that is ready to be sent, in the order packing reported them.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+
+constexpr int NOTIFY_QUIT = 0x401;       // ends the upload thread
+constexpr int NOTIFY_FILE_READY = 0x407; // an archive to send
+
+// Copied by value into and out of the queue.
+struct FileReadyNotice {
+    int kind = NOTIFY_FILE_READY;
+    int index = 0;   // the archive's 0-based number
+    int count = 0;   // archives of this upload
+    int retries = 0; // failed tries so far
+    char path[256] = {};
+    int final = 0;      // 1 for base.7z, the last archive
+    int generation = 0; // the upload it belongs to
+
+    // At most 255 bytes of the path are kept.
+    void SetPath(const std::string &strPath);
+};
+
+class FileReadyQueue
+{
+public:
+    void Add(const FileReadyNotice &tNotice);
+    // Puts a notice to be tried again before everything else.
+    void AddFront(const FileReadyNotice &tNotice);
+    // Takes the front notice, waiting up to nWaitMs for one; false when none came.
+    bool Take(FileReadyNotice &tNotice, int nWaitMs);
+    void Clear();
+    size_t Size() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<FileReadyNotice> m_list;
+};

@@ -1,0 +1,113 @@
+#include "upload/upload_commands.h"
+
+#include "app/async_exec.h"
+#include "upload/upload_task.h"
+
+#include <unistd.h>
+
+namespace
+{
+
+// The remote shell sees the project id inside single quotes.
+std::string ShellQuoted(const std::string &strText)
+{
+    std::string strOut = "'";
+    for (char c : strText) {
+        if (c == '\'')
+            strOut += "'\\''";
+        else
+            strOut += c;
+    }
+    return strOut + "'";
+}
+
+std::string KeyPath(const std::string &strStartDir)
+{
+    return strStartDir + "/" + UPLOAD_KEY_FILE;
+}
+
+// Kept while the connection is idle between archives (packing may take a
+// while); the end of the upload closes it at once.
+constexpr const char *kSharePersist = "ControlPersist 120";
+
+} // namespace
+
+std::string SharedConnectionPath()
+{
+    // Short and in /tmp: a socket path has at most 107 bytes, and ssh adds
+    // a temporary suffix while it makes the socket.
+    return "/tmp/vesk-ssh-" + std::to_string(getpid()) + "-%C";
+}
+
+// Host keys are not checked (the server may be re-installed): they are not
+// recorded either, and no prompt may wait for an answer nobody gives.
+std::vector<std::string> RemoteFolderSshArgs(const std::string &strStartDir, const std::string &strServer,
+                                             const std::string &strGuid)
+{
+    return {"-o",
+            "StrictHostKeyChecking no",
+            "-o",
+            "UserKnownHostsFile /dev/null",
+            "-o",
+            "BatchMode yes",
+            "-o",
+            "ConnectTimeout 5",
+            "-o",
+            "ControlMaster auto",
+            "-o",
+            "ControlPath " + SharedConnectionPath(),
+            "-o",
+            kSharePersist,
+            "-p",
+            std::to_string(UPLOAD_SSH_PORT),
+            "-l",
+            UPLOAD_SSH_USER,
+            "-i",
+            KeyPath(strStartDir),
+            std::string(UPLOAD_SSH_USER) + "@" + strServer,
+            "cd /home/vesk; mkdir -p data/" + ShellQuoted(strGuid) + "/zipdata; exit"};
+}
+
+std::vector<std::string> RsyncArgs(const std::string &strStartDir, const std::string &strServer,
+                                   const std::string &strGuid, const std::string &strArchive)
+{
+    // rsync splits the -e text itself, honouring quotes, without a shell.
+    const std::string strSsh = "ssh -o 'StrictHostKeyChecking no' -o 'UserKnownHostsFile /dev/null' "
+                               "-o 'BatchMode yes' -o 'ConnectTimeout 5' -o 'ControlMaster no' -o 'ControlPath " +
+                               SharedConnectionPath() + "' -p " + std::to_string(UPLOAD_SSH_PORT) + " -l " +
+                               UPLOAD_SSH_USER + " -i " + ShellQuoted(KeyPath(strStartDir));
+    return {"--perms",  "--chmod",
+            "a+rwx",    "-avP",
+            "--update", "-e",
+            strSsh,     "--",
+            strArchive, std::string(UPLOAD_SSH_USER) + "@" + strServer + ":/home/vesk/data/" + strGuid + "/zipdata/"};
+}
+
+std::vector<std::string> CloseConnectionArgs(const std::string &strServer)
+{
+    return {"-o",
+            "ControlPath " + SharedConnectionPath(),
+            "-p",
+            std::to_string(UPLOAD_SSH_PORT),
+            "-l",
+            UPLOAD_SSH_USER,
+            "-O",
+            "exit",
+            std::string(UPLOAD_SSH_USER) + "@" + strServer};
+}
+
+std::map<std::string, int> RsyncMarkers()
+{
+    // OpenSSH says "Connection timed out"; the older wording is kept as well.
+    return {
+        {"100%", EXEC_PROGRESS_MARKER}, {"Network error", 2}, {"unable to open", 2},      {"rsync error", 2},
+        {"Connection refused", 2},      {"No such file", 3},  {"Connection time out", 2}, {"Connection timed out", 2}};
+}
+
+std::string CommandLineText(const std::string &strProgram, const std::vector<std::string> &vArgs)
+{
+    std::string strText = strProgram;
+    for (const std::string &strArg : vArgs)
+        strText += strArg.find(' ') == std::string::npos ? " " + strArg : " \"" + strArg + "\"";
+    return strText;
+}

@@ -1,0 +1,25 @@
+// The argument vectors of the upload's ssh and rsync runs and the texts of
+// their output that end a transfer.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// One upload shares one ssh connection: the folder-making ssh leaves it
+// open behind this control socket (of this process only) and every rsync's
+// ssh goes through it, or connects by itself when it is gone.
+std::string SharedConnectionPath();
+
+// ssh that makes data/<guid>/zipdata in the upload account's home.
+std::vector<std::string> RemoteFolderSshArgs(const std::string &strStartDir, const std::string &strServer,
+                                             const std::string &strGuid);
+// rsync of one archive into that folder.
+std::vector<std::string> RsyncArgs(const std::string &strStartDir, const std::string &strServer,
+                                   const std::string &strGuid, const std::string &strArchive);
+// ssh that closes the shared connection at the end of the upload.
+std::vector<std::string> CloseConnectionArgs(const std::string &strServer);
+// Marker text → result code; "100%" only marks progress.
+std::map<std::string, int> RsyncMarkers();
+// The command as text, for traces.
+std::string CommandLineText(const std::string &strProgram, const std::vector<std::string> &vArgs);

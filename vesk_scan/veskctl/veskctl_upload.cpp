@@ -1,0 +1,93 @@
+// veskctl upload: packs a project folder and sends it to the upload server
+// or object storage with the console's own upload code, then registers it.
+// Progress and status text go to standard error.
+#include "app/config.h"
+#include "device/session_messages.h"
+#include "project/project.h"
+#include "upload/headless_upload.h"
+#include "upload/upload_task.h"
+#include "veskctl_command.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr int kUploadLimitMs = 24 * 3600 * 1000;
+
+std::unique_ptr<CProject> OpenProjectFolder(const std::string &strFolder)
+{
+    fs::path tPath = fs::absolute(strFolder).lexically_normal();
+    if (!tPath.has_filename())
+        tPath = tPath.parent_path();
+    auto pProject = std::make_unique<CProject>(tPath.parent_path().string());
+    if (!pProject->Open(tPath.filename().string())) {
+        fprintf(stderr, "veskctl: cannot read the project in %s\n", strFolder.c_str());
+        return nullptr;
+    }
+    return pProject;
+}
+
+bool ParseArgs(const std::vector<std::string> &vArgs, std::string &strFolder, int32_t &nNode, std::string &strTo)
+{
+    for (size_t i = 0; i < vArgs.size(); ++i) {
+        if (vArgs[i] == "--node" && i + 1 < vArgs.size())
+            nNode = std::atoi(vArgs[++i].c_str());
+        else if (vArgs[i] == "--to" && i + 1 < vArgs.size())
+            strTo = vArgs[++i];
+        else if (strFolder.empty() && vArgs[i].rfind("--", 0) != 0)
+            strFolder = vArgs[i];
+        else
+            return false;
+    }
+    return !strFolder.empty();
+}
+
+int RunUpload(const std::vector<std::string> &vArgs)
+{
+    std::string strFolder, strTo;
+    int32_t nNode = -1;
+    if (!ParseArgs(vArgs, strFolder, nNode, strTo)) {
+        fprintf(stderr, "usage: veskctl upload <project folder> [--node N] [--to oss|ADDRESS]\n");
+        return 2;
+    }
+    if (!strTo.empty())
+        GetConfig().OverrideUploadUrl(strTo);
+    std::unique_ptr<CProject> pProject = OpenProjectFolder(strFolder);
+    if (!pProject)
+        return 1;
+    // The console asks with a node selected on the layout.
+    if (pProject->GetCurrentNodeId() < 0 && !pProject->GetNodeList().empty())
+        pProject->SetCurrentNodeId(pProject->GetNodeList().front().node_id);
+    fprintf(stderr, "upload to %s\n",
+            GetConfig().IsOssUpload() ? "object storage" : GetConfig().GetUploadUrl().c_str());
+
+    CHeadlessUpload upload;
+    upload.Info().SetListener([](const std::string &strPiece) { fputs(strPiece.c_str(), stderr); });
+    upload.fnOnMessage = [](UINT nMsg, WPARAM wParam, LPARAM lParam) {
+        if (nMsg == VESKMSG_PROGRESS && wParam == 0 && lParam != 0)
+            fprintf(stderr, "\n[upload %d%%]\n", reinterpret_cast<const UploadTask *>(lParam)->GetPercent());
+    };
+    upload.Open(pProject.get());
+    const bool bEnded = upload.Upload(nNode, kUploadLimitMs);
+    upload.Info().SetListener(nullptr);
+    for (const std::string &strBox : upload.BoxTexts())
+        fprintf(stderr, "\n%s\n", strBox.c_str());
+    if (!bEnded) {
+        fprintf(stderr, "veskctl: the upload did not run\n");
+        return 1;
+    }
+    const UploadTask &task = UploadTask::Instance();
+    fprintf(stderr, "archives: %d of %d sent, %d failed tries; registered: %s\n", task.GetOkCount(),
+            task.GetTotalCount(), task.GetErrorCount(), upload.Control().WasRegistered() ? "yes" : "no");
+    return upload.Control().WasComplete() && upload.Control().WasRegistered() ? 0 : 1;
+}
+
+} // namespace
+
+VESKCTL_COMMAND("upload", "upload <project folder> [--node N] [--to oss|ADDRESS]   pack, send and register a project",
+                RunUpload);
