@@ -294,6 +294,9 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
                     NodeInfo tNode;
                     Project().GetNode(nDoorNode, tNode);
                     EXPECT_EQ(tNode.type, NODE_TYPE_DOOR);
+                    _VeskLayoutItem item;
+                    Plan().GetItemInfo(ItemOf(nDoorNode), item);
+                    EXPECT_EQ(item.nType, NODE_TYPE_DOOR) << "the plan shows the door-passing node at once";
                 }
                 ScanNode(vScene1.back());
                 if (HasFatalFailure())
