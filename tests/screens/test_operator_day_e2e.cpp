@@ -195,6 +195,7 @@ protected:
                            << CtrlMenu().GetStatusLine() << "\"\n"
                            << m_device.Log();
         PumpEvents(100);
+        EXPECT_EQ(CtrlMenu().GetScanText(), "100%") << "node " << nNode;
         const int nItem = ItemOf(nNode);
         ASSERT_GE(nItem, 0);
         EXPECT_EQ(Plan().GetItemMask(nItem) & LAYOUT_MASK_ALERT, 0u) << "node " << nNode;
@@ -293,6 +294,9 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
                     NodeInfo tNode;
                     Project().GetNode(nDoorNode, tNode);
                     EXPECT_EQ(tNode.type, NODE_TYPE_DOOR);
+                    _VeskLayoutItem item;
+                    Plan().GetItemInfo(ItemOf(nDoorNode), item);
+                    EXPECT_EQ(item.nType, NODE_TYPE_DOOR) << "the plan shows the door-passing node at once";
                 }
                 ScanNode(vScene1.back());
                 if (HasFatalFailure())
@@ -380,8 +384,13 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
             EXPECT_NE(m_device.Log().find("(fault sftp-drop)"), std::string::npos) << m_device.Log();
             SavePicture("05-fault-recovered.png");
 
-            // 6. Upload (rsync to the sshd and "oss" to the object store) comes
-            // with the upload screens; it is added here once they are merged.
+            // 6. UPLOAD - NOT PART OF THIS TEST YET. The upload screens live on
+            // another branch; once merged, this step taps the upload button of
+            // the scan control menu, uploads over rsync to a real sshd and, with
+            // "uploadurl" "oss", to vesk-ossd (both started in SetUp), follows
+            // the upload bar to its end, saves "06-uploaded.png", and after the
+            // day checks the registration, the archives on both servers
+            // against the local ones, and the whole upload in the upload log.
 
             // 7. Back to the project list, the project opened again from its
             // cell: everything as it was.
