@@ -14,6 +14,8 @@
 #include "project/project_lock.h"
 #include "project/project_paths.h"
 #include "screens/dialog_kit.h"
+#include "screens/upload_mngr.h"
+#include "screens/vesk_operator_dlg.h"
 #include "screens/wait_dialog.h"
 #include "upload/task_queue.h"
 
@@ -386,11 +388,18 @@ void CProjectMngr::UploadChecked()
 // the guids in grid order; it answers whether it uploaded anything.
 BOOL CProjectMngr::RunBatchUpload(const std::vector<std::string> &vGuids)
 {
-    // TODO(lead): connect CUploadMngr here once the upload branch is merged:
-    //   CUploadMngr dlg(vGuids);
-    //   dlg.PreSetSize(W / 3, H / 4, W / 3, H / 2);
-    //   return dlg.DoModal() == IDOK;
-    DebugTrace("batch upload of %d projects: the upload manager is not part of this build\n",
-               static_cast<int>(vGuids.size()));
-    return FALSE;
+    const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+    // Each project is opened on the main screen, as a tap on its cell does,
+    // so that its upload runs through the main screen's own upload path.
+    CUploadMngr dlg(this, GetConfig().GetProjectRoot(), [](const std::string &strGuid) -> CProject * {
+        HWND hMain = GetPanelHwnd(PANEL_OPERATOR_DLG);
+        if (!::SendMessage(hMain, VESKMSG_LOAD_PROJECT, reinterpret_cast<WPARAM>(strGuid.c_str()), 0))
+            return nullptr;
+        auto *pMain = dynamic_cast<CVeskOperatorDlg *>(GetPanel(PANEL_OPERATOR_DLG));
+        return pMain != nullptr ? pMain->GetProject() : nullptr;
+    });
+    dlg.SetIds(vGuids);
+    dlg.PreSetSize(W / 3, H / 4, W / 3, H / 2);
+    dlg.DoModal();
+    return dlg.IsRunningMarkSet();
 }

@@ -40,7 +40,8 @@ CHeadlessUpload::~CHeadlessUpload()
 void CHeadlessUpload::Open(CProject *pProject)
 {
     m_pProject = pProject;
-    m_session.SetProject(pProject);
+    // The caller owns the project and keeps it past Close, which lets go of it.
+    m_session.SetProject(std::shared_ptr<CProject>(pProject, [](CProject *) {}));
 }
 
 bool CHeadlessUpload::Upload(int32_t nNodeId, int nTimeoutMs)
