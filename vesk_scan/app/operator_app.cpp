@@ -1,7 +1,9 @@
 #include "app/operator_app.h"
 
+#include "app/crash_handler.h"
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
+#include "app/quit_signals.h"
 #include "app/single_instance.h"
 #include "screens/vesk_operator_dlg.h"
 #include "window/app_context.h"
@@ -36,6 +38,7 @@ CVeskOperatorApp::CVeskOperatorApp(int &argc, char **argv) : m_argc(argc), m_arg
 
 BOOL CVeskOperatorApp::InitInstance()
 {
+    InstallCrashHandlers();
     CSingleInstance instance;
     CSingleInstance::Result result = instance.Acquire();
     if (result == CSingleInstance::INSTANCE_FAILED) {
@@ -47,7 +50,6 @@ BOOL CVeskOperatorApp::InitInstance()
             DebugTrace("GetProcessMainWnd HWND =%ld\n", nHandle);
         return FALSE;
     }
-    InstallCrashHandlers();
     EnterStartDirectory();
     CVeskAppContext app(m_argc, m_argv);
     if (!app.IsValid()) {
@@ -62,13 +64,9 @@ BOOL CVeskOperatorApp::InitInstance()
         DebugTrace("shown maximised on request of a second start\n");
         return HandleToLong(hMain);
     });
+    InstallQuitSignals(&CVeskOperatorDlg::PostQuitWithoutQuestions);
     RunMainScreen();
     return FALSE;
-}
-
-// The crash handlers are installed here, before any window exists.
-void CVeskOperatorApp::InstallCrashHandlers()
-{
 }
 
 void CVeskOperatorApp::RunMainScreen()
