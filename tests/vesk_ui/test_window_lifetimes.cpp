@@ -86,25 +86,31 @@ public:
     }
 };
 
+// A key typed on the dialog itself, and on a child that leaves it to its
+// parents (the toolkit then offers it to each parent in turn).
 TEST(WindowLifetimes, EachKeyPressIsPreTranslatedOnce)
 {
     KeyCountingDialog dlg;
     ASSERT_TRUE(dlg.Create(nullptr));
     dlg.MoveWindow(0, 0, 100, 100);
     dlg.ShowWindow(SW_SHOW);
-    QWidget *w = dlg.GetWidget();
-    // As the toolkit delivers a key: the shortcut check first, then the
-    // press unless a shortcut took it.
-    for (int i = 0; i < 3; ++i) {
-        QKeyEvent check(QEvent::ShortcutOverride, Qt::Key_A, Qt::NoModifier, "a");
-        check.ignore();
-        QApplication::sendEvent(w, &check);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
-        QApplication::sendEvent(w, &release);
+    CWnd child;
+    ASSERT_TRUE(child.CreateWnd(&dlg, CRect(0, 0, 50, 50), 1, WS_CHILD | WS_VISIBLE));
+    for (QWidget *w : {dlg.GetWidget(), child.GetWidget()}) {
+        dlg.nKeys = 0;
+        // As the toolkit delivers a key: the shortcut check first, then the
+        // press unless a shortcut took it.
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent check(QEvent::ShortcutOverride, Qt::Key_A, Qt::NoModifier, "a");
+            check.ignore();
+            QApplication::sendEvent(w, &check);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+            QApplication::sendEvent(w, &release);
+        }
+        EXPECT_EQ(dlg.nKeys, 3) << (w == dlg.GetWidget() ? "on the dialog" : "on the child");
     }
-    EXPECT_EQ(dlg.nKeys, 3);
 }
 
 class RecordingWnd : public CWnd

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -113,6 +114,12 @@ public:
         auto *w = qobject_cast<QWidget *>(obj);
         if (!w)
             return false;
+        // A key no widget took goes on to the parents, through this filter
+        // again: their walk is part of the one already done.
+        if (e == m_pLastEvent && m_pLastTarget && w != m_pLastTarget && w->isAncestorOf(m_pLastTarget))
+            return false;
+        m_pLastEvent = e;
+        m_pLastTarget = w;
         MSG msg;
         msg.message = WM_KEYDOWN;
         msg.wParam = VirtualKey(static_cast<QKeyEvent *>(e)->key());
@@ -127,6 +134,10 @@ public:
         }
         return false;
     }
+
+private:
+    const QEvent *m_pLastEvent = nullptr;
+    QPointer<QWidget> m_pLastTarget;
 };
 
 // Other threads post to the dispatcher only under this lock, and the
