@@ -114,8 +114,10 @@ std::unique_ptr<CProject> PrepareChild(const std::string &strRoot)
 }
 
 // A scan is running (as far as the screen knows) when the signal comes. A
-// question would be answered Cancel, which keeps the program running.
-void SignalDuringScan(const std::string &strRoot, int nSignal)
+// question would be answered Cancel, which keeps the program running. With
+// bAskFirst the operator's quit has put the question up when the signal
+// comes: the signal's quit takes it down.
+void SignalDuringScan(const std::string &strRoot, int nSignal, bool bAskFirst)
 {
     std::unique_ptr<CProject> project = PrepareChild(strRoot);
     if (!project)
@@ -124,10 +126,15 @@ void SignalDuringScan(const std::string &strRoot, int nSignal)
     project->SetNodeStatus(nNode, NODE_STATUS_ON_SCANNING);
     project->SetActivity(PROJECT_ACTIVITY_SCANNING);
     const std::string strProjectFile = project->GetProjectFilePath();
-    RunMainScreen(std::move(project), [&](CVeskOperatorDlg &) {
+    RunMainScreen(std::move(project), [&](CVeskOperatorDlg &dlg) {
         fs::remove(strProjectFile);
-        VeskMessageBox_SetNextAnswer(IDCANCEL);
-        kill(getpid(), nSignal);
+        if (!bAskFirst) {
+            VeskMessageBox_SetNextAnswer(IDCANCEL);
+            kill(getpid(), nSignal);
+            return;
+        }
+        RunSoon([nSignal] { kill(getpid(), nSignal); }, 300); // runs inside the question's modal loop
+        dlg.PostMessage(VESKMSG_QUIT);
     });
 }
 
@@ -174,12 +181,22 @@ TEST(OperatorScreenSignalQuit, TermAndIntStopTheScanSaveAndEndWithoutQuestionsOr
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SharedRoot root;
-    for (int nSignal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(nSignal == SIGTERM ? "SIGTERM" : "SIGINT");
-        const std::string strRoot = root.Path() + (nSignal == SIGTERM ? "/term" : "/int");
+    struct SignalCase {
+        const char *pszName;
+        int nSignal;
+        bool bAskFirst;
+    };
+    const SignalCase cases[] = {
+        {"term", SIGTERM, false},
+        {"int", SIGINT, false},
+        {"term-during-question", SIGTERM, true},
+    };
+    for (const SignalCase &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const std::string strRoot = root.Path() + "/" + c.pszName;
         if (root.IsParent())
             WriteStartFolder(strRoot + "/start");
-        EXPECT_EXIT(SignalDuringScan(strRoot, nSignal), testing::ExitedWithCode(3),
+        EXPECT_EXIT(SignalDuringScan(strRoot, c.nSignal, c.bAskFirst), testing::ExitedWithCode(3),
                     "quit without questions(.|\n)*Quit app(.|\n)*the main screen returned");
         std::unique_ptr<CProject> reread = ReadBack(strRoot);
         ASSERT_TRUE(reread);

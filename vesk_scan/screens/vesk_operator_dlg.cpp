@@ -193,7 +193,8 @@ void CVeskOperatorDlg::WaitThread(Thread &t, int nTimeoutMs)
 LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == VESKMSG_QUIT) {
-        m_bQuitWithoutQuestions = wParam == QUIT_WITHOUT_QUESTIONS;
+        if (wParam == QUIT_WITHOUT_QUESTIONS)
+            m_bQuitWithoutQuestions = TRUE;
         OnCancel();
         return 0;
     }
