@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 volatile int *g_pNull = nullptr;
 
-[[gnu::noinline]] void WriteThroughNull()
+// The sanitizers would report these faults themselves before they happen.
+[[gnu::noinline, gnu::no_sanitize("address", "undefined")]] void WriteThroughNull()
 {
     *g_pNull = 1;
 }
@@ -39,7 +40,7 @@ volatile int *g_pNull = nullptr;
 }
 
 #pragma GCC diagnostic ignored "-Winfinite-recursion"
-[[gnu::noinline]] int Recurse(int n)
+[[gnu::noinline, gnu::no_sanitize("address", "undefined")]] int Recurse(int n)
 {
     volatile char pad[512];
     pad[0] = static_cast<char>(n);
@@ -118,6 +119,11 @@ std::string RunGdbBacktrace(const std::string &strCore)
 
 TEST(CrashHandler, EachCrashLeavesOneCoreThatGdbOpensOnTheFailingThread)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // gdb does not dump a process with AddressSanitizer's shadow memory within
+    // the handler's limit: such builds write the text report instead.
+    GTEST_SKIP() << "core images are not made under AddressSanitizer";
+#endif
     GTEST_FLAG_SET(death_test_style, "fast");
     const CrashCase cases[] = {
         {"null write on the scan thread", [] { OnThread(WriteThroughNull); }, "WriteThroughNull", true},
