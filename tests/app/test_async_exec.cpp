@@ -1,6 +1,7 @@
 #include "app/async_exec.h"
 #include "temp_dir.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -304,6 +305,43 @@ TEST(AsyncExec, TerminateEndsTheWholeProcessGroup)
     for (int i = 0; i < 100 && ProcessAlive(nGrandchild); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(ProcessAlive(nGrandchild));
+}
+
+// The scan session's stop: another thread terminates while the worker reads.
+// Each wait ends at once, and no child outlives the runner (a Terminate that
+// forgot a child started just before it would leave it running).
+TEST(AsyncExec, TerminateFromAnotherThreadWhileReadingEndsEveryWaitAndChild)
+{
+    CAsyncExec exec;
+    std::atomic<bool> bDone{false};
+    std::vector<pid_t> vChildren;
+    std::vector<int> vResults;
+    std::thread reader([&] {
+        for (int i = 0; i < 40; ++i) {
+            exec.SetResult(EXEC_RESULT_ENDED);
+            if (!exec.Execute("sh", {"-c", "echo go; exec sleep 30"}))
+                break;
+            if (pid_t pid = exec.GetProcessId(); pid > 0)
+                vChildren.push_back(pid);
+            exec.ReadOutput(60000);
+            vResults.push_back(exec.GetResult());
+        }
+        bDone = true;
+    });
+    std::thread stopper([&] {
+        for (unsigned n = 0; !bDone; ++n) {
+            exec.Terminate();
+            std::this_thread::sleep_for(std::chrono::microseconds(200 * (n % 16)));
+        }
+    });
+    reader.join();
+    stopper.join();
+    exec.Terminate();
+    ASSERT_EQ(vResults.size(), 40u);
+    for (int nResult : vResults)
+        EXPECT_TRUE(nResult == EXEC_RESULT_ENDED || nResult == EXEC_RESULT_STOPPED) << nResult;
+    for (pid_t pid : vChildren)
+        EXPECT_FALSE(ProcessAlive(pid)) << pid;
 }
 
 TEST(AsyncExec, LeftoverPartialOutputOfAStoppedWaitIsReadNext)

@@ -18,6 +18,23 @@ struct GestureCase {
     int expectedItem;
 };
 
+// One input of a sequence; WAIT advances the test clock by nMs.
+enum StepKind { PRESS, RELEASE, MOVE_HELD, RIGHT_PRESS, DOUBLE_CLICK, WAIT };
+struct Step {
+    StepKind eKind;
+    CPoint p;
+    DWORD nMs = 0;
+};
+
+struct SequenceCase {
+    const char *name;
+    std::vector<CPoint> vItems;
+    int nOffsetX;
+    DWORD dwStart; // the test clock at the first step
+    std::vector<Step> vSteps;
+    std::vector<LayoutNote> vExpected;
+};
+
 } // namespace
 
 TEST_F(LayoutWidgetTest, PressAndReleaseBecomeOneNotification)
@@ -47,45 +64,80 @@ TEST_F(LayoutWidgetTest, PressAndReleaseBecomeOneNotification)
     }
 }
 
-TEST_F(LayoutWidgetTest, OnlyTheReleasePositionIsCompared)
+TEST_F(LayoutWidgetTest, PressSequencesBecomeTheirNotifications)
 {
-    AddItem(300, 200);
-    Press({300, 200});
-    MoveHeld({301, 200});
-    MoveHeld({300, 200});
-    Release({300, 200});
-    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0}};
-    EXPECT_EQ(parent.vNotes, expected);
-}
-
-TEST_F(LayoutWidgetTest, HoldSurvivesTheTickCounterWrapping)
-{
-    AddItem(300, 200);
-    dwNow = 0xFFFFFF00u;
-    Tap({300, 200}, {300, 200}, 0x100 + 300);
-    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_HOLDPRESSED, LAYOUT_ID, 0}};
-    EXPECT_EQ(parent.vNotes, expected);
-}
-
-TEST_F(LayoutWidgetTest, TheOffsetMovesWhereItemsAreHit)
-{
-    AddItem(100, 100);
-    layout.SetItemCoordinateOffset(30, 0);
-    Tap({130, 100}, {130, 100});
-    Tap({100, 100}, {100, 100});
-    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0},
-                                              {UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, -1}};
-    EXPECT_EQ(parent.vNotes, expected);
-}
-
-TEST_F(LayoutWidgetTest, RightPressOnAnItemOnly)
-{
-    AddItem(100, 100);
-    AddItem(110, 100);
-    RightPress({105, 100});
-    RightPress({300, 250});
-    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_RCLICKED, LAYOUT_ID, 0}};
-    EXPECT_EQ(parent.vNotes, expected);
+    const SequenceCase cases[] = {
+        {"only the release position is compared",
+         {{300, 200}},
+         0,
+         100000,
+         {{PRESS, {300, 200}}, {MOVE_HELD, {301, 200}}, {MOVE_HELD, {300, 200}}, {RELEASE, {300, 200}}},
+         {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0}}},
+        {"a hold survives the tick counter wrapping",
+         {{300, 200}},
+         0,
+         0xFFFFFF00u,
+         {{PRESS, {300, 200}}, {WAIT, {}, 0x100 + 300}, {RELEASE, {300, 200}}},
+         {{UM_LAYOUT_ITEM_HOLDPRESSED, LAYOUT_ID, 0}}},
+        {"the offset moves where items are hit",
+         {{100, 100}},
+         30,
+         100000,
+         {{PRESS, {130, 100}}, {RELEASE, {130, 100}}, {PRESS, {100, 100}}, {RELEASE, {100, 100}}},
+         {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0}, {UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, -1}}},
+        {"a right press counts on an item only",
+         {{100, 100}, {110, 100}},
+         0,
+         100000,
+         {{RIGHT_PRESS, {105, 100}}, {RIGHT_PRESS, {300, 250}}},
+         {{UM_LAYOUT_ITEM_RCLICKED, LAYOUT_ID, 0}}},
+        {"a release outside the canvas is not seen",
+         {{100, 100}},
+         0,
+         100000,
+         {{PRESS, {100, 100}}, {RELEASE, {100, 400}}},
+         {}},
+        {"a quick second tap is a press too",
+         {{100, 100}},
+         0,
+         100000,
+         {{PRESS, {100, 100}}, {RELEASE, {100, 100}}, {DOUBLE_CLICK, {100, 100}}, {RELEASE, {100, 100}}},
+         {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0}, {UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0}}},
+    };
+    auto fnDo = [this](const Step &step) {
+        switch (step.eKind) {
+        case PRESS:
+            Press(step.p);
+            break;
+        case RELEASE:
+            Release(step.p);
+            break;
+        case MOVE_HELD:
+            MoveHeld(step.p);
+            break;
+        case RIGHT_PRESS:
+            RightPress(step.p);
+            break;
+        case DOUBLE_CLICK:
+            Mouse(QEvent::MouseButtonDblClick, step.p, Qt::LeftButton, Qt::LeftButton);
+            break;
+        case WAIT:
+            dwNow += step.nMs;
+            break;
+        }
+    };
+    for (const SequenceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        layout.RemoveAllItem();
+        for (const CPoint &p : c.vItems)
+            AddItem(p.x, p.y);
+        layout.SetItemCoordinateOffset(c.nOffsetX, 0);
+        dwNow = c.dwStart;
+        parent.vNotes.clear();
+        for (const Step &step : c.vSteps)
+            fnDo(step);
+        EXPECT_EQ(parent.vNotes, c.vExpected);
+    }
 }
 
 TEST_F(LayoutWidgetTest, MovableItemShowsTheCrossUntilRelease)
@@ -112,25 +164,6 @@ TEST_F(LayoutWidgetTest, AMoveWithTheButtonUpForgetsTheMovablePress)
     EXPECT_EQ(layout.GetWidget()->cursor().shape(), Qt::ArrowCursor);
     Release({100, 100});
     const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, -1}};
-    EXPECT_EQ(parent.vNotes, expected);
-}
-
-TEST_F(LayoutWidgetTest, AReleaseOutsideTheCanvasIsNotSeen)
-{
-    AddItem(100, 100);
-    Press({100, 100});
-    Release({100, 400});
-    EXPECT_TRUE(parent.vNotes.empty());
-}
-
-TEST_F(LayoutWidgetTest, AQuickSecondTapIsAPressToo)
-{
-    AddItem(100, 100);
-    Tap({100, 100}, {100, 100});
-    Mouse(QEvent::MouseButtonDblClick, {100, 100}, Qt::LeftButton, Qt::LeftButton);
-    Release({100, 100});
-    const std::vector<LayoutNote> expected = {{UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0},
-                                              {UM_LAYOUT_ITEM_CLICKED, LAYOUT_ID, 0}};
     EXPECT_EQ(parent.vNotes, expected);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -56,6 +57,7 @@ CAsyncExec::CAsyncExec()
         // An answer is never worth blocking the runner for.
         fcntl(m_fdInWrite.Get(), F_SETFL, O_NONBLOCK);
     }
+    m_fdStop.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
 }
 
 CAsyncExec::~CAsyncExec()
@@ -80,9 +82,10 @@ void CAsyncExec::AddEnvironment(const std::string &strName, const std::string &s
 
 bool CAsyncExec::Execute(const std::string &strProgram, const std::vector<std::string> &vArgs)
 {
+    std::lock_guard lock(m_mutex);
     // A child left from an earlier start could not be reached any more.
     if (m_pid > 0)
-        Terminate();
+        TerminateLocked();
     m_strProgram = strProgram;
     m_strCommandLine = FormatCommandLine(strProgram, vArgs);
     m_nExitCode = -1;
@@ -103,12 +106,31 @@ bool CAsyncExec::Execute(const std::string &strProgram, const std::vector<std::s
     return true;
 }
 
+pid_t CAsyncExec::GetProcessId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pid;
+}
+
+int CAsyncExec::GetExitCode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nExitCode;
+}
+
 bool CAsyncExec::IsRunning()
 {
-    return m_pid > 0 && !ChildEnded();
+    std::lock_guard lock(m_mutex);
+    return m_pid > 0 && !ChildEndedLocked();
 }
 
 bool CAsyncExec::ChildEnded()
+{
+    std::lock_guard lock(m_mutex);
+    return ChildEndedLocked();
+}
+
+bool CAsyncExec::ChildEndedLocked()
 {
     if (m_pid <= 0 || m_bEnded)
         return true;
@@ -116,7 +138,7 @@ bool CAsyncExec::ChildEnded()
     return m_bEnded;
 }
 
-void CAsyncExec::ReapChild()
+void CAsyncExec::ReapChildLocked()
 {
     if (m_pid > 0) {
         int nStatus = 0;
@@ -129,8 +151,14 @@ void CAsyncExec::ReapChild()
 
 bool CAsyncExec::WaitForChildEnd(int nTimeLimitMs)
 {
+    std::lock_guard lock(m_mutex);
+    return WaitForChildEndLocked(nTimeLimitMs);
+}
+
+bool CAsyncExec::WaitForChildEndLocked(int nTimeLimitMs)
+{
     auto tDeadline = Clock::now() + std::chrono::milliseconds(nTimeLimitMs);
-    while (!ChildEnded()) {
+    while (!ChildEndedLocked()) {
         int nLeft = MsLeft(tDeadline);
         if (nLeft == 0)
             return false;
@@ -146,18 +174,38 @@ bool CAsyncExec::WaitForChildEnd(int nTimeLimitMs)
 
 void CAsyncExec::Terminate()
 {
+    std::unique_lock lock(m_mutex);
+    if (m_reader != std::thread::id() && m_reader != std::this_thread::get_id()) {
+        // The reader polls the child's descriptors: end the child and ask the
+        // reader to stop; it reaps the child itself as it leaves.
+        if (m_pid > 0 && !m_bEnded)
+            kill(-m_pid, SIGKILL);
+        m_bStopAsked = true;
+        uint64_t nOne = 1;
+        if (m_fdStop.Valid())
+            (void)!write(m_fdStop.Get(), &nOne, sizeof(nOne));
+        const unsigned long nRead = m_nReadsEnded;
+        m_cvReader.wait_for(lock, std::chrono::seconds(1), [&] { return m_nReadsEnded != nRead; });
+        return;
+    }
+    TerminateLocked();
+}
+
+void CAsyncExec::TerminateLocked()
+{
+    m_bStopAsked = false;
     if (m_pid <= 0)
         return;
     // The group goes too: helpers the child started must not outlive it. The
     // child is not reaped yet, so its pid still names its group.
-    bool bWasRunning = !ChildEnded();
+    bool bWasRunning = !ChildEndedLocked();
     kill(-m_pid, SIGKILL);
-    if (bWasRunning && !WaitForChildEnd(500)) {
+    if (bWasRunning && !WaitForChildEndLocked(500)) {
         ::KillByName(m_strProgram);
         DebugTrace("%s()->Kill %s", "CAsyncExec::Terminate", m_strProgram.c_str());
     }
-    if (ChildEnded())
-        ReapChild();
+    if (ChildEndedLocked())
+        ReapChildLocked();
     m_pid = -1;
     m_fdPid.Reset();
 }
@@ -171,7 +219,7 @@ bool CAsyncExec::Wait(int nTimeLimitMs, const ExecCallback &callback, void *pCon
 {
     if (m_fdOutRead.Valid())
         return ReadOutput(nTimeLimitMs, callback, pContext);
-    if (m_pid <= 0)
+    if (GetProcessId() <= 0)
         return true;
     if (!WaitForChildEnd(nTimeLimitMs)) {
         m_nResult = EXEC_RESULT_TIMEOUT;

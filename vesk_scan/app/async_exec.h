@@ -6,10 +6,13 @@
 #include "app/unique_fd.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 constexpr int EXEC_RESULT_ENDED = 0;   // the child ended (or nothing ended the wait yet)
@@ -50,7 +53,10 @@ public:
     // ReadOutput when the output pipe exists; otherwise waits for the child's
     // end and returns false (result 1) when it did not end in time.
     bool Wait(int nTimeLimitMs, const ExecCallback &callback = nullptr, void *pContext = nullptr);
-    // Ends the child's process group and forgets the child.
+    // Ends the child's process group and forgets the child. Safe from
+    // another thread while ReadOutput runs: the group is ended at once, the
+    // reading thread's wait ends with result 9 and that thread reaps the
+    // child as it leaves; the call waits up to a second for that.
     void Terminate();
     // Ends this program's own processes named like the last program started.
     void KillByName();
@@ -59,9 +65,9 @@ public:
     void SetResult(int nResult) { m_nResult = nResult; }
     // The last child's exit code (128 + signal when a signal ended it); -1
     // while it runs or when none ended yet.
-    int GetExitCode() const { return m_nExitCode; }
+    int GetExitCode() const;
     bool IsRunning();
-    pid_t GetProcessId() const { return m_pid; }
+    pid_t GetProcessId() const;
     const std::string &GetProgramName() const { return m_strProgram; }
     const std::string &GetCommandLine() const { return m_strCommandLine; }
 
@@ -77,10 +83,23 @@ private:
     bool DrainOutput(const ExecCallback &callback, void *pContext);
     bool ChildEnded();
     bool WaitForChildEnd(int nTimeLimitMs);
-    void ReapChild();
+    // Under m_mutex.
+    bool ChildEndedLocked();
+    bool WaitForChildEndLocked(int nTimeLimitMs);
+    void ReapChildLocked();
+    void TerminateLocked();
+    void ReadLoop(int nTimeLimitMs, const ExecCallback &callback, void *pContext);
 
     CUniqueFd m_fdOutRead, m_fdOutWrite, m_fdInRead, m_fdInWrite;
-    CUniqueFd m_fdPid; // readable when the child ends
+    CUniqueFd m_fdPid;  // readable when the child ends
+    CUniqueFd m_fdStop; // eventfd: another thread's Terminate wakes the reader
+    // Guards the child's state (pid, descriptor, end) between the reading
+    // thread and a thread that terminates.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cvReader;
+    std::thread::id m_reader;        // the thread inside ReadOutput, if any
+    bool m_bStopAsked = false;       // the reader ends the child when it leaves
+    unsigned long m_nReadsEnded = 0; // ReadOutput calls that returned
     pid_t m_pid = -1;
     bool m_bEnded = false;
     int m_nExitCode = -1;

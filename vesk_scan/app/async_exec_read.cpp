@@ -3,9 +3,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -121,11 +123,17 @@ int CAsyncExec::PollTimeoutMs(Clock::duration tSinceOutput, Clock::duration tLim
     return std::max(nWaitMs, 0);
 }
 
-// One wait for output or the child's end; reads once when output is there.
+// One wait for output, the child's end or a stop from another thread;
+// reads once when output is there.
 CAsyncExec::ReadStep CAsyncExec::ReadOnce(int nWaitMs, const ExecCallback &callback, void *pContext)
 {
-    pollfd tPoll[2] = {{m_fdOutRead.Get(), POLLIN, 0}, {m_fdPid.Get(), POLLIN, 0}};
-    if (poll(tPoll, m_fdPid.Valid() ? 2 : 1, nWaitMs) <= 0 || (tPoll[0].revents & POLLIN) == 0)
+    pollfd tPoll[3] = {{m_fdOutRead.Get(), POLLIN, 0}, {m_fdStop.Get(), POLLIN, 0}, {m_fdPid.Get(), POLLIN, 0}};
+    int nReady = poll(tPoll, 3, nWaitMs);
+    if (nReady > 0 && (tPoll[1].revents & POLLIN) != 0) {
+        m_nResult = EXEC_RESULT_STOPPED;
+        return ReadStep::Stopped;
+    }
+    if (nReady <= 0 || (tPoll[0].revents & POLLIN) == 0)
         return ReadStep::Quiet;
     char szBuf[kReadSize];
     ssize_t nRead = read(m_fdOutRead.Get(), szBuf, sizeof(szBuf));
@@ -143,9 +151,31 @@ bool CAsyncExec::ReadOutput(int nTimeLimitMs, const ExecCallback &callback, void
             m_nResult = EXEC_RESULT_TIMEOUT;
         return true;
     }
+    {
+        std::lock_guard lock(m_mutex);
+        m_reader = std::this_thread::get_id();
+        uint64_t nStale = 0; // a stop meant for an earlier wait
+        while (m_fdStop.Valid() && read(m_fdStop.Get(), &nStale, sizeof(nStale)) > 0) {
+        }
+    }
+    ReadLoop(nTimeLimitMs, callback, pContext);
+    {
+        std::lock_guard lock(m_mutex);
+        m_reader = std::thread::id();
+        ++m_nReadsEnded;
+        // Another thread's Terminate left the child to us.
+        if (m_bStopAsked)
+            TerminateLocked();
+    }
+    m_cvReader.notify_all();
+    return true;
+}
+
+void CAsyncExec::ReadLoop(int nTimeLimitMs, const ExecCallback &callback, void *pContext)
+{
     // Whole lines left over from an earlier wait come first.
     if (!HandleChunk("", 0, callback, pContext))
-        return true;
+        return;
     auto tLastOutput = Clock::now();
     const Clock::duration tLimit = std::chrono::milliseconds(nTimeLimitMs);
     for (;;) {
@@ -154,15 +184,15 @@ bool CAsyncExec::ReadOutput(int nTimeLimitMs, const ExecCallback &callback, void
         if (ChildEnded()) {
             if (DrainOutput(callback, pContext))
                 FlushPartialLine(callback, pContext);
-            return true;
+            return;
         }
         if (Clock::now() - tLastOutput >= tLimit) {
             m_nResult = EXEC_RESULT_TIMEOUT;
-            return true;
+            return;
         }
         ReadStep eStep = ReadOnce(PollTimeoutMs(Clock::now() - tLastOutput, tLimit), callback, pContext);
         if (eStep == ReadStep::Stopped)
-            return true;
+            return;
         if (eStep == ReadStep::Output) {
             tLastOutput = Clock::now();
             continue;
@@ -170,6 +200,6 @@ bool CAsyncExec::ReadOutput(int nTimeLimitMs, const ExecCallback &callback, void
         // A prompt ends without a line feed: hand it on once output pauses.
         bool bPaused = Clock::now() - tLastOutput >= kPromptPause;
         if (bPaused && !m_strPending.empty() && !FlushPartialLine(callback, pContext))
-            return true;
+            return;
     }
 }

@@ -1,7 +1,9 @@
 #include "app/operator_app.h"
 
+#include "app/crash_handler.h"
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
+#include "app/quit_signals.h"
 #include "app/single_instance.h"
 #include "app/start_directory.h"
 #include "screens/vesk_operator_dlg.h"
@@ -19,6 +21,7 @@ CVeskOperatorApp::CVeskOperatorApp(int &argc, char **argv) : m_argc(argc), m_arg
 
 BOOL CVeskOperatorApp::InitInstance()
 {
+    InstallCrashHandlers();
     CSingleInstance instance;
     CSingleInstance::Result result = instance.Acquire();
     if (result == CSingleInstance::INSTANCE_FAILED) {
@@ -30,7 +33,6 @@ BOOL CVeskOperatorApp::InitInstance()
             DebugTrace("GetProcessMainWnd HWND =%ld\n", nHandle);
         return FALSE;
     }
-    InstallCrashHandlers();
     std::string strError;
     if (EnterStartDirectory(strError).empty())
         DebugTrace("start directory: %s\n", strError.c_str());
@@ -47,13 +49,9 @@ BOOL CVeskOperatorApp::InitInstance()
         DebugTrace("shown maximised on request of a second start\n");
         return HandleToLong(hMain);
     });
+    InstallQuitSignals(&CVeskOperatorDlg::PostQuitWithoutQuestions);
     RunMainScreen();
     return FALSE;
-}
-
-// The crash handlers are installed here, before any window exists.
-void CVeskOperatorApp::InstallCrashHandlers()
-{
 }
 
 void CVeskOperatorApp::RunMainScreen()

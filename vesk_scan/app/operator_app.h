@@ -16,7 +16,6 @@ public:
     int GetExitCode() const { return m_nExitCode; }
 
 private:
-    void InstallCrashHandlers();
     void RunMainScreen();
 
     int &m_argc;

@@ -9,6 +9,7 @@
 #include "device/subnet_check.h"
 #include "project/project.h"
 #include "project/project_lock.h"
+#include "window/win_api.h"
 
 #include <chrono>
 
@@ -65,9 +66,14 @@ void CScanSession::StartThreads()
     m_workerThread = std::thread(std::move(workerTask));
 }
 
+// A thread may be blocked sending to a window of the waiting thread: its
+// sends are handled meanwhile, so the wait cannot deadlock (-1: no limit).
 bool CScanSession::WaitFor(std::future<void> &done, int nWaitMs)
 {
-    return !done.valid() || done.wait_for(std::chrono::milliseconds(nWaitMs)) == std::future_status::ready;
+    if (!done.valid())
+        return true;
+    auto fnEnded = [&done] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    return WaitHandlingSentMessages(fnEnded, nWaitMs);
 }
 
 void CScanSession::StopThreads(int nWaitMs)
@@ -83,6 +89,9 @@ void CScanSession::StopThreads(int nWaitMs)
         AbortDeviceLink(GetProject().get());
     if (!bWorkerEnded)
         m_exec.Terminate();
+    // Freed, they end soon; they are joined only once ended.
+    WaitFor(m_scanDone, -1);
+    WaitFor(m_workerDone, -1);
     if (m_scanThread.joinable())
         m_scanThread.join();
     if (m_workerThread.joinable())

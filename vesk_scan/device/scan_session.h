@@ -60,7 +60,8 @@ public:
     void StartThreads();
     // Quitting flag and 0x401 to both threads, waiting up to nWaitMs each; a
     // thread that does not end in time is freed (device link aborted, psftp
-    // ended) and then waited for.
+    // ended) and then waited for. Waits handle the threads' sends to the
+    // waiting thread's windows, so a thread blocked in one still ends.
     void StopThreads(int nWaitMs = 3000);
     // The host's own quitting flag, seen by both loops as well.
     void SetQuitFlag(const std::atomic<bool> *pQuitFlag) { m_pQuitFlag = pQuitFlag; }

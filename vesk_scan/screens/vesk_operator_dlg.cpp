@@ -1,6 +1,7 @@
 #include "screens/vesk_operator_dlg.h"
 
 #include "app/config.h"
+#include "app/crash_handler.h"
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
 #include "controls/vesk_image.h"
@@ -261,6 +262,7 @@ CVeskOperatorDlg::Thread CVeskOperatorDlg::StartThread(ThreadProc proc)
     Thread t;
     t.done = ended.get_future();
     t.thread = std::thread([proc, pDlg = this, state = m_pThreadState, ended = std::move(ended)]() mutable {
+        PrepareThreadForCrashReport();
         proc(pDlg, *state);
         ended.set_value();
     });
@@ -278,7 +280,9 @@ void CVeskOperatorDlg::WaitThread(Thread &t, int nTimeoutMs)
 {
     if (!t.thread.joinable())
         return;
-    if (t.done.wait_for(std::chrono::milliseconds(nTimeoutMs)) == std::future_status::ready)
+    // A thread may be blocked sending to this window: handle its sends.
+    auto fnEnded = [&t] { return t.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    if (WaitHandlingSentMessages(fnEnded, nTimeoutMs))
         t.thread.join();
 }
 
@@ -288,6 +292,8 @@ LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case VESKMSG_QUIT:
+        if (wParam == QUIT_WITHOUT_QUESTIONS)
+            m_bQuitWithoutQuestions = TRUE;
         OnCancel();
         return 0;
     case VESKMSG_LOAD_PROJECT:
@@ -372,11 +378,28 @@ void CVeskOperatorDlg::StopScanningForQuit()
         m_pScan->Session().ScanStopConfirm(500);
 }
 
+bool CVeskOperatorDlg::PostQuitWithoutQuestions()
+{
+    HWND hMain = GetPanelHwnd(PANEL_OPERATOR_DLG);
+    return hMain != nullptr && ::PostMessage(hMain, VESKMSG_QUIT, QUIT_WITHOUT_QUESTIONS, 0);
+}
+
 void CVeskOperatorDlg::OnCancel()
 {
+    // Without questions nothing may wait for the operator: the boxes and
+    // dialogs now up are cancelled (they return once this quit is done).
+    if (m_bQuitWithoutQuestions)
+        CDialog::EndModalRunsAbove(this, IDCANCEL);
+    // A quit arriving while one runs (a signal during the question) is the
+    // same quit; the question it cancelled counts as OK.
+    if (m_bQuitRunning)
+        return;
+    m_bQuitRunning = TRUE;
     if (m_pProject && m_pProject->GetActivity() == PROJECT_ACTIVITY_SCANNING) {
-        if (!ConfirmStopScanning())
+        if (!m_bQuitWithoutQuestions && !ConfirmStopScanning() && !m_bQuitWithoutQuestions) {
+            m_bQuitRunning = FALSE;
             return;
+        }
         StopScanningForQuit();
     }
     m_pThreadState->workerQueue.PostThreadMessage(VESKMSG_QUIT_THREAD);

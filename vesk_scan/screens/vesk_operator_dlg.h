@@ -27,6 +27,10 @@ class CInfoPanel;
 class CVeskLayout;
 class CWindowSessionHost;
 
+// wParam of VESKMSG_QUIT from the quit signals (SIGTERM, SIGINT): a running
+// scan is stopped without asking.
+constexpr WPARAM QUIT_WITHOUT_QUESTIONS = 1;
+
 // Control ids of the main screen.
 enum {
     IDC_MAIN_SCENE_TEXT = 1,   // "%d scans,%d/%d scenes"
@@ -87,6 +91,9 @@ public:
     // and H high, for a W x H screen.
     void PreSetMainScreenSize();
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // From any thread: posts the quit without questions to the main screen;
+    // false when there is no main screen to quit.
+    static bool PostQuitWithoutQuestions();
 
     CThreadQueue &WorkerQueue() { return m_pThreadState->workerQueue; }
     CThreadQueue &ScanQueue() { return m_pThreadState->scanQueue; }
@@ -202,6 +209,8 @@ private:
     std::unique_ptr<CVeskDialog> m_panels[7];
     std::shared_ptr<COperatorThreadState> m_pThreadState = std::make_shared<COperatorThreadState>();
     BOOL m_bStopping = FALSE;
+    BOOL m_bQuitWithoutQuestions = FALSE;
+    BOOL m_bQuitRunning = FALSE;
     BOOL m_bEditMode = FALSE;
     BOOL m_bRuntimeDownload = TRUE;
     Thread m_worker;

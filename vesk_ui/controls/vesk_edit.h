@@ -6,6 +6,8 @@
 
 #include "window/wnd.h"
 
+#include <QPointer>
+
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -39,6 +41,7 @@ private:
     COLORREF m_crBack = 0x00FFFFFF;
     BOOL m_bMultiline = FALSE;
     BOOL m_bReadOnly = FALSE;
-    QLineEdit *m_pLine = nullptr;
-    QPlainTextEdit *m_pMulti = nullptr;
+    // Children of the window's widget: they die with it, which may go first.
+    QPointer<QLineEdit> m_pLine;
+    QPointer<QPlainTextEdit> m_pMulti;
 };

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
 namespace
@@ -26,7 +27,8 @@ struct ListColors {
 } // namespace
 
 struct CVeskList::View {
-    QListWidget *pList = nullptr; // child of our widget, deleted with it
+    // Child of our widget: it dies with the window, which may go first.
+    QPointer<QListWidget> pList;
     CVeskImageList *pImages = nullptr;
     ListColors colors;
     bool bProgramSelect = false;

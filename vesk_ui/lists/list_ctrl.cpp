@@ -5,9 +5,11 @@
 
 #include <QListWidget>
 #include <QPixmap>
+#include <QPointer>
 
 struct CVeskListCtrl::View {
-    QListWidget *pList = nullptr; // child of our widget, deleted with it
+    // Child of our widget: it dies with the window, which may go first.
+    QPointer<QListWidget> pList;
     VeskThumbnailPictures pics;
 };
 

@@ -19,7 +19,11 @@ CVeskAppContext::CVeskAppContext(int &argc, char **argv) : m_pImpl(std::make_uni
     vesk_window::EnsureLayer();
 }
 
-CVeskAppContext::~CVeskAppContext() = default;
+CVeskAppContext::~CVeskAppContext()
+{
+    if (m_pImpl->app)
+        vesk_window::ShutdownLayer();
+}
 
 BOOL CVeskAppContext::IsValid() const
 {

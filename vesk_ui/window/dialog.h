@@ -23,6 +23,10 @@ public:
 
     // The innermost modal dialog now running, or null.
     static CDialog *GetActiveModal();
+    // Ends every modal run started after pDlg's (all of them for null), as
+    // if each were cancelled with nResult; each returns once control gets
+    // back to its run.
+    static void EndModalRunsAbove(const CDialog *pDlg, int nResult);
 
 protected:
     virtual BOOL OnInitDialog() { return TRUE; }
@@ -45,4 +49,6 @@ private:
     BOOL m_bEnded = FALSE;
     int m_nModalResult = -1;
     void *m_pLoop = nullptr;
+    // Set by the destructor when the dialog is deleted during its own run.
+    bool *m_pbDeleted = nullptr;
 };

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -40,13 +42,16 @@ struct Completion {
     }
 };
 
-const QEvent::Type kCallEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Sent (blocking) and posted calls are separate types, so that a wait can
+// handle the sent ones alone, as a Windows thread does.
+const QEvent::Type kSendEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kPostEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class CallEvent : public QEvent
 {
 public:
     CallEvent(std::function<LRESULT()> fn, std::shared_ptr<Completion> done)
-        : QEvent(kCallEvent), m_fn(std::move(fn)), m_done(std::move(done))
+        : QEvent(done ? kSendEvent : kPostEvent), m_fn(std::move(fn)), m_done(std::move(done))
     {
     }
     ~CallEvent() override
@@ -71,7 +76,7 @@ class Dispatcher : public QObject
 public:
     bool event(QEvent *e) override
     {
-        if (e->type() != kCallEvent)
+        if (e->type() != kSendEvent && e->type() != kPostEvent)
             return QObject::event(e);
         static_cast<CallEvent *>(e)->Run();
         return true;
@@ -102,11 +107,19 @@ class KeyFilter : public QObject
 public:
     bool eventFilter(QObject *obj, QEvent *e) override
     {
-        if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride)
+        // Only the key press: the shortcut check that precedes it is the same
+        // key, and the program uses no shortcuts that could take it.
+        if (e->type() != QEvent::KeyPress)
             return false;
         auto *w = qobject_cast<QWidget *>(obj);
         if (!w)
             return false;
+        // A key no widget took goes on to the parents, through this filter
+        // again: their walk is part of the one already done.
+        if (e == m_pLastEvent && m_pLastTarget && w != m_pLastTarget && w->isAncestorOf(m_pLastTarget))
+            return false;
+        m_pLastEvent = e;
+        m_pLastTarget = w;
         MSG msg;
         msg.message = WM_KEYDOWN;
         msg.wParam = VirtualKey(static_cast<QKeyEvent *>(e)->key());
@@ -121,15 +134,34 @@ public:
         }
         return false;
     }
+
+private:
+    const QEvent *m_pLastEvent = nullptr;
+    QPointer<QWidget> m_pLastTarget;
 };
 
-std::atomic<Dispatcher *> g_pDispatcher{nullptr};
+// Other threads post to the dispatcher only under this lock, and the
+// shutdown takes the dispatcher away under it: no post can reach a
+// dispatcher being destroyed.
+std::mutex g_dispatcherMutex;
+Dispatcher *g_pDispatcher = nullptr;
+
+// Wakes a thread that waits while handling sent messages.
+std::mutex g_sendMutex;
+std::condition_variable g_sendCv;
+unsigned long g_nSends = 0;
+
+Dispatcher *CurrentDispatcher()
+{
+    std::lock_guard lock(g_dispatcherMutex);
+    return g_pDispatcher;
+}
 
 } // namespace
 
 void EnsureLayer()
 {
-    if (g_pDispatcher.load() || !QCoreApplication::instance())
+    if (CurrentDispatcher() || !QCoreApplication::instance())
         return;
     auto *app = QCoreApplication::instance();
     auto *dispatcher = new Dispatcher; // both live with the application
@@ -137,8 +169,24 @@ void EnsureLayer()
     auto *filter = new KeyFilter;
     filter->setParent(app);
     app->installEventFilter(filter);
-    g_pDispatcher.store(dispatcher);
-    QObject::connect(app, &QObject::destroyed, [] { g_pDispatcher.store(nullptr); });
+    {
+        std::lock_guard lock(g_dispatcherMutex);
+        g_pDispatcher = dispatcher;
+    }
+    // An application not ended through ShutdownLayer: its destroyed() comes
+    // before its children, the dispatcher among them, are deleted.
+    QObject::connect(app, &QObject::destroyed, [] {
+        std::lock_guard lock(g_dispatcherMutex);
+        g_pDispatcher = nullptr;
+    });
+}
+
+void ShutdownLayer()
+{
+    std::lock_guard lock(g_dispatcherMutex);
+    // Deleting it drops its waiting calls, which releases their senders.
+    delete g_pDispatcher;
+    g_pDispatcher = nullptr;
 }
 
 bool IsGuiThread()
@@ -152,7 +200,10 @@ BOOL RunOnGuiThread(std::function<LRESULT()> fn, bool bWait, LRESULT *pResult)
     if (IsGuiThread()) {
         EnsureLayer();
         if (!bWait) {
-            QCoreApplication::postEvent(g_pDispatcher.load(), new CallEvent(std::move(fn), nullptr));
+            std::lock_guard lock(g_dispatcherMutex);
+            if (!g_pDispatcher)
+                return FALSE;
+            QCoreApplication::postEvent(g_pDispatcher, new CallEvent(std::move(fn), nullptr));
             return TRUE;
         }
         LRESULT r = fn();
@@ -160,17 +211,54 @@ BOOL RunOnGuiThread(std::function<LRESULT()> fn, bool bWait, LRESULT *pResult)
             *pResult = r;
         return TRUE;
     }
-    Dispatcher *dispatcher = g_pDispatcher.load();
-    if (!dispatcher)
-        return FALSE;
     auto done = bWait ? std::make_shared<Completion>() : nullptr;
-    QCoreApplication::postEvent(dispatcher, new CallEvent(std::move(fn), done));
+    {
+        std::lock_guard lock(g_dispatcherMutex);
+        if (!g_pDispatcher)
+            return FALSE;
+        QCoreApplication::postEvent(g_pDispatcher, new CallEvent(std::move(fn), done));
+    }
     if (done) {
+        {
+            std::lock_guard lock(g_sendMutex);
+            ++g_nSends;
+        }
+        g_sendCv.notify_all();
         LRESULT r = done->Wait();
         if (pResult)
             *pResult = r;
     }
     return TRUE;
+}
+
+BOOL WaitHandlingSentMessages(const std::function<bool()> &fnDone, int nTimeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto tDeadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs < 0 ? 0 : nTimeoutMs);
+    // The wait for fnDone is polled this often; a new send wakes it sooner.
+    constexpr auto kPoll = std::chrono::milliseconds(5);
+    const bool bGui = IsGuiThread();
+    for (;;) {
+        unsigned long nSeen = 0;
+        {
+            std::lock_guard lock(g_sendMutex);
+            nSeen = g_nSends;
+        }
+        if (bGui) {
+            if (Dispatcher *dispatcher = CurrentDispatcher())
+                QCoreApplication::sendPostedEvents(dispatcher, kSendEvent);
+        }
+        if (fnDone())
+            return TRUE;
+        const auto tNow = Clock::now();
+        if (nTimeoutMs >= 0 && tNow >= tDeadline)
+            return FALSE;
+        auto tWait = kPoll;
+        if (nTimeoutMs >= 0)
+            tWait = std::min(tWait, std::chrono::ceil<std::chrono::milliseconds>(tDeadline - tNow));
+        std::unique_lock lock(g_sendMutex);
+        g_sendCv.wait_for(lock, tWait, [&] { return g_nSends != nSeen; });
+    }
 }
 
 } // namespace vesk_window

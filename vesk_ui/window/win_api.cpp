@@ -48,6 +48,11 @@ BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return RunOnGuiThread(call, false, nullptr);
 }
 
+BOOL WaitHandlingSentMessages(const std::function<bool()> &fnDone, int nTimeoutMs)
+{
+    return vesk_window::WaitHandlingSentMessages(fnDone, nTimeoutMs);
+}
+
 BOOL IsWindow(HWND hWnd)
 {
     return hWnd && LookupHandle(hWnd) != nullptr;

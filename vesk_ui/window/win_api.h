@@ -7,10 +7,13 @@
 // the message and blocks until the GUI thread has handled it (or the window
 // is gone, which answers 0). PostMessage queues and returns. Sent and posted
 // messages from other threads share one queue, so handlers run in the order
-// the messages were sent.
+// the messages were sent. A thread waiting in WaitHandlingSentMessages
+// handles the messages sent to it meanwhile, ahead of the posted ones.
 #pragma once
 
 #include "window/win_types.h"
+
+#include <functional>
 
 // Message ids keep their Windows values.
 constexpr UINT WM_NULL = 0x0000;
@@ -51,6 +54,11 @@ constexpr int SM_CYSCREEN = 1;
 
 LRESULT SendMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Waits until fnDone() holds or nTimeoutMs pass (-1: no limit). On the GUI
+// thread the messages other threads send meanwhile are handled, so that a
+// thread blocked in SendMessage to us can go on and end; posted messages
+// wait. TRUE when fnDone() held.
+BOOL WaitHandlingSentMessages(const std::function<bool()> &fnDone, int nTimeoutMs);
 
 BOOL IsWindow(HWND hWnd);
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
