@@ -13,7 +13,8 @@
 #include <map>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 constexpr double PI = 3.14159265358979323846;
 
@@ -37,7 +38,10 @@ std::map<int, MapPose> ReadMap(const std::string &strPath)
     return mapPoses;
 }
 
-double AngleDiff(double a, double b) { return std::remainder(a - b, 360.0); }
+double AngleDiff(double a, double b)
+{
+    return std::remainder(a - b, 360.0);
+}
 
 } // namespace
 
@@ -63,8 +67,8 @@ int main(int argc, char **argv)
         int nParent = NearestEarlier(vPath, n);
         auto t0 = std::chrono::steady_clock::now();
         ToolRun r = RunTool(strTool, {"0", strProject, "0", std::to_string(n + 1),
-                                      std::to_string(nParent < 0 ? -1 : nParent + 1), "0",
-                                      std::to_string(SIM_SWEEPS), "0", "800", "600"});
+                                      std::to_string(nParent < 0 ? -1 : nParent + 1), "0", std::to_string(SIM_SWEEPS),
+                                      "0", "800", "600"});
         double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (n == 1)
             dFirstSeconds = dSeconds;

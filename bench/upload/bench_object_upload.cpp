@@ -13,23 +13,23 @@
 #include "upload/oss/oss_auth.h"
 #include "upload/oss/oss_multipart.h"
 
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <lzma.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <curl/curl.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <lzma.h>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 const std::string kKeyId = OSS_ACCESS_KEY_ID, kSecret = OSS_ACCESS_KEY_SECRET;
 
@@ -68,7 +68,10 @@ size_t ReadPart(char *pBuf, size_t nSize, size_t nCount, void *pUser)
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
-size_t Discard(char *, size_t nSize, size_t nCount, void *) { return nSize * nCount; }
+size_t Discard(char *, size_t nSize, size_t nCount, void *)
+{
+    return nSize * nCount;
+}
 
 curl_slist *SignedHeaders(const std::string &strMethod, const std::string &strResource)
 {
@@ -91,7 +94,8 @@ bool PlainPartLoop(const std::string &strEndpoint, const std::string &strFile, i
     CURL *pCurl = curl_easy_init();
     bool bOk = true;
     for (int64_t nStart = 0, nPart = 1; bOk && nStart < nSize; nStart += OSS_PART_SIZE, ++nPart) {
-        PartReader tReader{nFd, static_cast<off_t>(nStart), static_cast<off_t>(std::min(nStart + OSS_PART_SIZE, nSize))};
+        PartReader tReader{nFd, static_cast<off_t>(nStart),
+                           static_cast<off_t>(std::min(nStart + OSS_PART_SIZE, nSize))};
         std::string strQuery = "?partNumber=" + std::to_string(nPart) + "&uploadId=" + strId;
         curl_slist *pHeaders = SignedHeaders("PUT", "/vesk-pjt/B/floor.7z" + strQuery);
         curl_easy_setopt(pCurl, CURLOPT_URL, ("http://" + strEndpoint + "/vesk-pjt/B/floor.7z" + strQuery).c_str());
@@ -115,8 +119,9 @@ bool CurlSinglePut(const std::string &strEndpoint, const std::string &strFile)
 {
     std::string strDate = aos_get_gmt_str_time(time(nullptr));
     std::string strAuth = oss_sign_string("PUT\n\n\n" + strDate + "\n/vesk-pjt/B/single.7z", kKeyId, kSecret);
-    std::string strCommand = "curl -s -f -o /dev/null -H 'Expect:' -H 'Date: " + strDate + "' -H 'Authorization: " +
-                             strAuth + "' -T '" + strFile + "' http://" + strEndpoint + "/vesk-pjt/B/single.7z";
+    std::string strCommand = "curl -s -f -o /dev/null -H 'Expect:' -H 'Date: " + strDate +
+                             "' -H 'Authorization: " + strAuth + "' -T '" + strFile + "' http://" + strEndpoint +
+                             "/vesk-pjt/B/single.7z";
     return system(strCommand.c_str()) == 0;
 }
 
@@ -188,7 +193,8 @@ int main(int argc, char **argv)
     uint64_t nCrcMem = 0;
     double dCrcMem = InMemoryCrc64(strFile, nCrcMem, nRuns);
     double dFloor = dLoop + dMd5 + dCrc;
-    printf("file: %zu MiB, %lld parts of 512 KiB, best of %d runs\n", nMiB, static_cast<long long>((nSize + OSS_PART_SIZE - 1) / OSS_PART_SIZE), nRuns);
+    printf("file: %zu MiB, %lld parts of 512 KiB, best of %d runs\n", nMiB,
+           static_cast<long long>((nSize + OSS_PART_SIZE - 1) / OSS_PART_SIZE), nRuns);
     printf("WriteFile                    %7.3f s %s\n", dWrite, bWriteOk ? "" : "(FAILED)");
     printf("floor: part loop %.3f s + MD5 %.3f s + CRC-64 %.3f s = %.3f s %s\n", dLoop, dMd5, dCrc, dFloor,
            bLoopOk ? "" : "(part loop FAILED)");

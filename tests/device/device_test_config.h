@@ -13,10 +13,11 @@ struct DeviceConfigValues {
     int nDataPort = 22;
     bool bRuntimeDownload = true;
     bool bLayoutDisplay = false; // the layout build after a verified node
-    std::string strScanParam; // the first policy; empty keeps the built-in one
+    std::string strScanParam;    // the first policy; empty keeps the built-in one
 };
 
-class DeviceTestConfig {
+class DeviceTestConfig
+{
 public:
     explicit DeviceTestConfig(const DeviceConfigValues &tValues = DeviceConfigValues());
     const std::string &Root() const { return m_dir.Path(); }

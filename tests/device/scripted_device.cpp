@@ -11,7 +11,9 @@ Json::Value OkReply()
     return js;
 }
 
-ScriptedDevice::ScriptedDevice() : m_pServer(std::make_unique<httplib::Server>()) {}
+ScriptedDevice::ScriptedDevice() : m_pServer(std::make_unique<httplib::Server>())
+{
+}
 
 ScriptedDevice::~ScriptedDevice()
 {

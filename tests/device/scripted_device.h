@@ -11,11 +11,13 @@
 #include <thread>
 #include <vector>
 
-namespace httplib {
+namespace httplib
+{
 class Server;
 }
 
-class ScriptedDevice {
+class ScriptedDevice
+{
 public:
     using Replier = std::function<Json::Value(const Json::Value &tRequest)>;
     ScriptedDevice();

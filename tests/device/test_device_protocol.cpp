@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // The system service has a fixed port: each run takes a loopback address of
 // its own so that parallel runs do not meet.
@@ -27,7 +28,8 @@ std::vector<std::string> Keys(const Json::Value &js)
     return js.getMemberNames();
 }
 
-class ScanCommands : public ::testing::Test {
+class ScanCommands : public ::testing::Test
+{
 protected:
     ScanCommands()
     {

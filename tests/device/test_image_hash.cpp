@@ -6,7 +6,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-namespace {
+namespace
+{
 
 cv::Mat Gradient(int nWidth, int nHeight)
 {

@@ -24,9 +24,9 @@ TEST(ResolveDespItem, SummaryLines)
         {"depth2,h90_v40_depth.png,5", true, 90, 40, "_depth.png", 0x8, 5},
         {"align,h0_v0_align.jpg,1", true, 0, 0, "_align.jpg", 0x10, 1},
         {"ir,h0_v0_ir.png,1", true, 0, 0, "_ir.png", 0, 1},
-        {"color,h0_v0_color.jpg", false, 0, 0, "", 0, 0},      // two fields
-        {"color,h0_v0_color.jpg,1,2", false, 0, 0, "", 0, 0},  // four fields
-        {"color,h0v0_color.jpg,1", false, 0, 0, "", 0, 0},     // only one '_'
+        {"color,h0_v0_color.jpg", false, 0, 0, "", 0, 0},     // two fields
+        {"color,h0_v0_color.jpg,1,2", false, 0, 0, "", 0, 0}, // four fields
+        {"color,h0v0_color.jpg,1", false, 0, 0, "", 0, 0},    // only one '_'
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszLine);
@@ -42,10 +42,12 @@ TEST(ResolveDespItem, SummaryLines)
     }
 }
 
-namespace {
+namespace
+{
 
 // A project whose parameters give 4 positions at v 0 (h 0, 90, 180, 270).
-class NodeVerify : public ::testing::Test {
+class NodeVerify : public ::testing::Test
+{
 protected:
     explicit NodeVerify(const char *pszParam = "-Cxtion3:$2,$0,$1 -mhc0,hc90x3") : m_project(m_config.ProjectRoot())
     {
@@ -124,10 +126,12 @@ TEST_F(NodeVerify, CountsFilesPerFolderWithExactExtension)
     WriteCompleteNode();
     std::string strText;
     // A file of another letter case is not counted: the count falls short.
-    ASSERT_EQ(rename((Folder("color") + "/h0_v0_color.jpg").c_str(), (Folder("color") + "/h0_v0_color.JPG").c_str()), 0);
+    ASSERT_EQ(rename((Folder("color") + "/h0_v0_color.jpg").c_str(), (Folder("color") + "/h0_v0_color.JPG").c_str()),
+              0);
     EXPECT_FALSE(CheckNodeFileCounts(m_project, m_nNode, strText));
     EXPECT_EQ(strText, "missing some color images\n");
-    ASSERT_EQ(rename((Folder("color") + "/h0_v0_color.JPG").c_str(), (Folder("color") + "/h0_v0_color.jpg").c_str()), 0);
+    ASSERT_EQ(rename((Folder("color") + "/h0_v0_color.JPG").c_str(), (Folder("color") + "/h0_v0_color.jpg").c_str()),
+              0);
     ASSERT_TRUE(WriteTextFile(Folder("depth") + "/h0_v0_depth_extra.png", "x"));
     EXPECT_FALSE(CheckNodeFileCounts(m_project, m_nNode, strText));
     EXPECT_EQ(strText, "missing some depth images\n");

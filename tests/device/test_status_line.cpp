@@ -50,10 +50,14 @@ TEST(StatusLine, DataMaskFromKindWords)
         bool bSingle;
         uint32_t nMask;
     } cases[] = {
-        {"color", false, 0xC1},          {"color", true, 0x01},
-        {"depth align", false, 0x12},    {"color2 depth2 color3", false, 0x2C},
-        {"color  depth", true, 0x03},    {"Color colour colors", false, 0}, // words match exactly
-        {"", false, 0},                  {"color color2 depth depth2 align color3", false, 0xFF},
+        {"color", false, 0xC1},
+        {"color", true, 0x01},
+        {"depth align", false, 0x12},
+        {"color2 depth2 color3", false, 0x2C},
+        {"color  depth", true, 0x03},
+        {"Color colour colors", false, 0}, // words match exactly
+        {"", false, 0},
+        {"color color2 depth depth2 align color3", false, 0xFF},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pszWords);
@@ -77,7 +81,7 @@ TEST(StatusLine, ErrorNumbersMapToMaskBitsAndTheFirstGroupWins)
 {
     EXPECT_EQ(ErrorMaskBit(1), 0x1u);
     EXPECT_EQ(ErrorMaskBit(7), 0x40u);
-    EXPECT_EQ(ErrorMaskBit(33), 0x1u);  // modulo 32
+    EXPECT_EQ(ErrorMaskBit(33), 0x1u);       // modulo 32
     EXPECT_EQ(ErrorMaskBit(0), 0x80000000u); // stays a valid shift
     struct Case {
         uint32_t nMask;

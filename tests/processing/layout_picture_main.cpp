@@ -19,15 +19,16 @@
 
 #include <QImage>
 #include <QWidget>
-
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 constexpr int WIDTH = 800, HEIGHT = 600;
 
-class QuietHost : public IScanSessionHost {
+class QuietHost : public IScanSessionHost
+{
 public:
     LRESULT SendToMain(UINT, WPARAM, LPARAM) override { return 0; }
     BOOL PostToMain(UINT, WPARAM, LPARAM) override { return TRUE; }
@@ -70,7 +71,8 @@ int main(int argc, char **argv)
     CInfoPanelText info;
     QuietHost host;
     CAsyncExec exec;
-    ProjectionSetup s{project, info, host, exec, [] { return std::pair<int, int>{WIDTH, HEIGHT}; }, ProjectionToolDir()};
+    ProjectionSetup s{
+        project, info, host, exec, [] { return std::pair<int, int>{WIDTH, HEIGHT}; }, ProjectionToolDir()};
     const std::vector<NodePose> vPath = DefaultNodePath();
     std::string strBack;
     for (int n = 1; n <= 4; ++n) {

@@ -2,17 +2,17 @@
 
 #include "project/project_paths.h"
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <opencv2/imgcodecs.hpp>
 #include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // A colour exposure: a gradient whose brightness follows the exposure, so
 // that enfuse has real work to do.
@@ -21,9 +21,9 @@ cv::Mat Exposure(int nSeed, double dGain)
     cv::Mat tImage(24, 32, CV_8UC3);
     for (int y = 0; y < tImage.rows; ++y)
         for (int x = 0; x < tImage.cols; ++x)
-            tImage.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uchar>((x * 8 + nSeed) * dGain),
-                                                   cv::saturate_cast<uchar>(y * 10 * dGain),
-                                                   cv::saturate_cast<uchar>(128 * dGain));
+            tImage.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(cv::saturate_cast<uchar>((x * 8 + nSeed) * dGain), cv::saturate_cast<uchar>(y * 10 * dGain),
+                          cv::saturate_cast<uchar>(128 * dGain));
     return tImage;
 }
 
@@ -92,7 +92,8 @@ void PackFixture::WriteNodeFiles(int32_t nNodeId)
     }
     // An archive the device left beside the frames; it must not travel twice.
     WriteTextFile(NodeFolder("depth2", nNodeId) + "/old_frames.7z", "not an archive");
-    WriteTextFile(NodeSummaryFile(Root(), m_pProject->GetGuid(), nNodeId), "{\"node\":" + std::to_string(nNodeId) + "}\n");
+    WriteTextFile(NodeSummaryFile(Root(), m_pProject->GetGuid(), nNodeId),
+                  "{\"node\":" + std::to_string(nNodeId) + "}\n");
     m_pProject->WriteNodeLog(nNodeId, "scanned\n");
 }
 

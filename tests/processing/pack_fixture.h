@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-class PackFixture {
+class PackFixture
+{
 public:
     // The current directory becomes a start directory of its own while the
     // fixture lives (the project copies its calibration from there).

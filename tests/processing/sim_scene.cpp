@@ -1,17 +1,15 @@
 #include "sim_scene.h"
 
 #include "app/async_exec.h"
-
 #include "scene_renderer.h"
 #include "virtual_scene.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <opencv2/imgcodecs.hpp>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -52,10 +50,10 @@ bool RenderSimNode(const std::string &strProjectFolder, int nNodeId, const NodeP
 std::vector<NodePose> SimWalk20()
 {
     const std::array<std::array<double, 3>, 20> vPoses = {{
-        {1.5, 1.5, 0},  {3.0, 3.0, 10},  {5.0, 1.5, -20}, {6.0, 3.5, 30},   {6.4, 2.0, 0},
-        {8.0, 2.0, 15}, {10.0, 1.5, -10}, {11.0, 3.5, 40}, {9.0, 4.0, 0},    {8.5, 6.0, 20},
-        {10.5, 7.0, -30}, {7.0, 6.5, 60}, {6.0, 7.2, 0},   {4.0, 6.5, -15}, {2.5, 7.0, 10},
-        {1.0, 6.0, 90}, {2.5, 4.0, 0},   {1.5, 3.0, -45}, {4.0, 4.0, 20},   {3.5, 1.0, 0},
+        {1.5, 1.5, 0},    {3.0, 3.0, 10},   {5.0, 1.5, -20}, {6.0, 3.5, 30},  {6.4, 2.0, 0},
+        {8.0, 2.0, 15},   {10.0, 1.5, -10}, {11.0, 3.5, 40}, {9.0, 4.0, 0},   {8.5, 6.0, 20},
+        {10.5, 7.0, -30}, {7.0, 6.5, 60},   {6.0, 7.2, 0},   {4.0, 6.5, -15}, {2.5, 7.0, 10},
+        {1.0, 6.0, 90},   {2.5, 4.0, 0},    {1.5, 3.0, -45}, {4.0, 4.0, 20},  {3.5, 1.0, 0},
     }};
     std::vector<NodePose> vPath;
     for (const auto &p : vPoses) {

@@ -6,6 +6,7 @@
 #include "device/info_panel_text.h"
 #include "device/scan_session_host.h"
 #include "device/session_messages.h"
+#include "node_path.h"
 #include "processing/layout_view.h"
 #include "processing/node_projection.h"
 #include "project/project.h"
@@ -13,21 +14,21 @@
 #include "sim_scene.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
-#include "node_path.h"
+#include <fstream>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Records what the worker sends to the main screen.
-class RecordingHost : public IScanSessionHost {
+class RecordingHost : public IScanSessionHost
+{
 public:
     std::vector<std::tuple<UINT, WPARAM, LPARAM>> vSent;
     LRESULT SendToMain(UINT nMsg, WPARAM wParam, LPARAM lParam) override
@@ -43,7 +44,8 @@ public:
 };
 
 // A start directory whose config.js sets the layout display, and a project.
-class LayoutProjection : public testing::Test {
+class LayoutProjection : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -82,8 +84,7 @@ protected:
     }
     ProjectionSetup MakeSetup()
     {
-        return {*m_pProject, m_info, m_host, m_exec, [] { return std::pair<int, int>{640, 480}; },
-                ProjectionToolDir()};
+        return {*m_pProject, m_info, m_host, m_exec, [] { return std::pair<int, int>{640, 480}; }, ProjectionToolDir()};
     }
 
     TempDir m_dir;
@@ -228,7 +229,8 @@ TEST_F(LayoutProjection, BackgroundPathFollowsTheDisplaySetting)
     m_pProject->SetCurrentSceneId(m_pProject->AddScene(SceneInfo{}));
     int32_t nId = AddNode();
     m_pProject->SetCurrentNodeId(nId);
-    EXPECT_EQ(ShowLayoutImage(*m_pProject, layout, 0, -1), m_pProject->GetProjectFolder() + "/output/scene_01/out_thumb.png");
+    EXPECT_EQ(ShowLayoutImage(*m_pProject, layout, 0, -1),
+              m_pProject->GetProjectFolder() + "/output/scene_01/out_thumb.png");
     EXPECT_EQ(ShowLayoutImage(*m_pProject, layout, 1, -1), "");
     SetLayoutDisplay(false);
     EXPECT_EQ(ShowLayoutImage(*m_pProject, layout, 0, nId), m_pProject->GetProjectFolder() + "/output//out_thumb.png");

@@ -10,22 +10,23 @@
 #include "layout/layout.h"
 #include "node_path.h"
 #include "processing/layout_view.h"
-#include "screens/main_screen_layout.h"
 #include "processing/node_projection.h"
 #include "project/project.h"
+#include "screens/main_screen_layout.h"
 #include "sim_scene.h"
 #include "temp_dir.h"
 #include "window/app_context.h"
 
 #include <QImage>
 #include <QWidget>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+namespace
+{
 
-namespace {
-
-class SilentHost : public IScanSessionHost {
+class SilentHost : public IScanSessionHost
+{
 public:
     LRESULT SendToMain(UINT, WPARAM, LPARAM) override { return 0; }
     BOOL PostToMain(UINT, WPARAM, LPARAM) override { return TRUE; }
@@ -35,7 +36,8 @@ public:
     int MessageBoxFromAnyThread(const std::string &, const char *, UINT) override { return IDOK; }
 };
 
-class MainScreenLayout : public testing::Test {
+class MainScreenLayout : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -109,7 +111,7 @@ TEST_F(MainScreenLayout, NodeEventShowsTheSceneBehindTheNodes)
     ASSERT_TRUE(RenderSimNode(m_project.GetProjectFolder(), nId, DefaultNodePath()[0]));
     _VeskLayoutItem item;
     m_pLayout->AddItem(item, LayoutData(nId));
-    ProjectionSetup s{m_project, m_info, m_host, m_exec, [] { return std::pair<int, int>{640, 480}; },
+    ProjectionSetup s{m_project,          m_info, m_host, m_exec, [] { return std::pair<int, int>{640, 480}; },
                       ProjectionToolDir()};
     BuildNodeProjection(s, m_project.GetGuid(), nId);
     m_screen.OnNodeEvent(NODE_EVENT_LAYOUT_BUILT, nId);

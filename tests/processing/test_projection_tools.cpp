@@ -4,20 +4,19 @@
 #include "sim_scene.h"
 #include "temp_dir.h"
 
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <sstream>
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr double PI = 3.14159265358979323846;
 
@@ -42,7 +41,8 @@ std::map<int, MapLine> ReadMap(const std::string &strPath)
     return mapLines;
 }
 
-class ProjectionTools : public testing::Test {
+class ProjectionTools : public testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(WriteSimCalibration(m_strProject)); }
 
@@ -94,7 +94,8 @@ TEST_F(ProjectionTools, IncrementPlacesEachNodeWhereItStood)
     ASSERT_EQ(tImage.cols, 640);
     ASSERT_EQ(tImage.rows, 480);
     for (const auto &[nId, line] : mapLines) {
-        int x = static_cast<int>(std::trunc(line.x / s)) + 640 / 2, y = static_cast<int>(std::trunc(-line.y / s)) + 480 / 2;
+        int x = static_cast<int>(std::trunc(line.x / s)) + 640 / 2,
+            y = static_cast<int>(std::trunc(-line.y / s)) + 480 / 2;
         ASSERT_TRUE(x >= 0 && y >= 0 && x < 640 && y < 480) << nId;
         cv::Vec3b c = tImage.at<cv::Vec3b>(y, x);
         EXPECT_TRUE(c[2] > 150 && c[0] < 100) << "no node dot under node " << nId;

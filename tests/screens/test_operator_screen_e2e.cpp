@@ -21,9 +21,9 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <cstdlib>
 #include <mutex>
 
 namespace

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 #include <json/json.h>
-
 #include <memory>
 
 bool PostDeviceBody(const std::string &strAddr, int nPort, const std::string &strBody, std::string &strReply,
@@ -33,8 +32,7 @@ bool PostDeviceCommand(const std::string &strAddr, int nPort, const Json::Value 
         return false;
     Json::CharReaderBuilder tBuilder;
     std::unique_ptr<Json::CharReader> pReader(tBuilder.newCharReader());
-    if (!pReader->parse(strReply.data(), strReply.data() + strReply.size(), &tReply, &strError) ||
-        !tReply.isObject()) {
+    if (!pReader->parse(strReply.data(), strReply.data() + strReply.size(), &tReply, &strError) || !tReply.isObject()) {
         strError = "reply is not a JSON object: " + strReply;
         return false;
     }

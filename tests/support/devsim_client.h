@@ -5,7 +5,6 @@
 #include "devsim_process.h"
 
 #include <json/value.h>
-
 #include <string>
 
 // POSTs the request to http://addr:port/. False (with a reason) on a transport

@@ -6,7 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // An address is local when a socket can be bound to it.
 bool AddressIsLocal(const char *pszAddr)
@@ -24,7 +25,10 @@ bool AddressIsLocal(const char *pszAddr)
 
 } // namespace
 
-bool InDeviceNetwork() { return AddressIsLocal(NETNS_DEVICE_ADDR) && AddressIsLocal(NETNS_SERVER_ADDR); }
+bool InDeviceNetwork()
+{
+    return AddressIsLocal(NETNS_DEVICE_ADDR) && AddressIsLocal(NETNS_SERVER_ADDR);
+}
 
 std::string NetnsRunScript()
 {

@@ -1,14 +1,14 @@
 #include "tcp_port.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
-namespace {
+namespace
+{
 
 // Closes a socket however the probe ends.
 struct SocketGuard {

@@ -5,17 +5,17 @@
 #include "ossd_process.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
 
 inline const char *kOssTestKey = "AKXQ7mW2pR9dT4vL:Zp4Kq8WmT2xVb7NcR5sLh9GdJ3fYe6";
 
-class OssTestEnv {
+class OssTestEnv
+{
 public:
     // Starts the stand-in; check Ok() (or use ASSERT_TRUE(Start(...))).
     bool Start(const std::vector<std::string> &vExtraArgs = {}, const std::string &strKey = kOssTestKey)

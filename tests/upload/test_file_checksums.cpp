@@ -1,14 +1,14 @@
 // File checksums (MD5 forms, CRC-64/XZ) and object keys from archive paths.
+#include "temp_dir.h"
 #include "upload/file_crc64.h"
 #include "upload/file_md5.h"
 #include "upload/object_uploader.h"
 
-#include "temp_dir.h"
-
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-namespace {
+namespace
+{
 
 TEST(FileChecksums, KnownAnswers)
 {

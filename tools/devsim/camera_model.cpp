@@ -6,11 +6,15 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 constexpr double PI = 3.14159265358979323846;
 
-double Rad(double dDeg) { return dDeg * PI / 180.0; }
+double Rad(double dDeg)
+{
+    return dDeg * PI / 180.0;
+}
 
 Mat3 RotZ(double dRad)
 {
@@ -148,9 +152,15 @@ Intrinsics IntrinsicsFor(int nWidth, int nHeight, double dHfovDeg)
     return k;
 }
 
-Mat3 CameraToNode(double dHDeg, double dVDeg) { return RotZ(Rad(dHDeg)) * Tilt(Rad(dVDeg)) * CameraBase(); }
+Mat3 CameraToNode(double dHDeg, double dVDeg)
+{
+    return RotZ(Rad(dHDeg)) * Tilt(Rad(dVDeg)) * CameraBase();
+}
 
-Mat3 NodeToWorld(const NodePose &tPose) { return RotZ(Rad(tPose.dYawDeg)); }
+Mat3 NodeToWorld(const NodePose &tPose)
+{
+    return RotZ(Rad(tPose.dYawDeg));
+}
 
 bool WriteCalibrationFiles(const std::string &strFolder, std::string &strError)
 {

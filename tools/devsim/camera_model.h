@@ -31,11 +31,11 @@ struct Intrinsics {
 };
 
 // Horizontal fields of view; the vertical one follows from the image's aspect.
-constexpr double COLOR_HFOV_DEG = 70.0;  // "color", "color3", "align"
+constexpr double COLOR_HFOV_DEG = 70.0;   // "color", "color3", "align"
 constexpr double CAMERA2_HFOV_DEG = 90.0; // the second camera ("color2")
-constexpr double DEPTH_HFOV_DEG = 70.0;  // "depth", dynamic depth frames
-constexpr double CAMERA_HEIGHT_M = 1.5;  // tripod height of the node origin
-constexpr double DEPTH_UNIT_M = 0.001;   // one depth count is one millimetre
+constexpr double DEPTH_HFOV_DEG = 70.0;   // "depth", dynamic depth frames
+constexpr double CAMERA_HEIGHT_M = 1.5;   // tripod height of the node origin
+constexpr double DEPTH_UNIT_M = 0.001;    // one depth count is one millimetre
 
 // fx = fy = W / (2 tan(hfov / 2)), cx = (W - 1) / 2, cy = (H - 1) / 2.
 Intrinsics IntrinsicsFor(int nWidth, int nHeight, double dHfovDeg);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <set>
 
-namespace {
+namespace
+{
 
 // Replays the motion program and returns the capture stops (v, h) in order.
 std::vector<ImagePosition> CaptureStops(const SweepPlan &tPlan)

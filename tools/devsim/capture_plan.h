@@ -11,7 +11,7 @@
 
 struct CapturePosition {
     int h = 0, v = 0;
-    bool bColor = true;  // colour images ("color") at this position
+    bool bColor = true;   // colour images ("color") at this position
     bool bColor2 = false; // second-camera image ("color2") at this position
 };
 

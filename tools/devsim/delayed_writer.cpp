@@ -22,8 +22,8 @@ CDelayedWriter::~CDelayedWriter()
 
 void CDelayedWriter::WriteLater(const std::string &strPath, std::string strBytes, double dSeconds)
 {
-    auto tDue = std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dSeconds));
+    auto tDue = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(dSeconds));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_vPending.push_back({tDue, strPath, std::move(strBytes)});

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-class CDelayedWriter {
+class CDelayedWriter
+{
 public:
     explicit CDelayedWriter(std::string strStaging);
     ~CDelayedWriter();

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <functional>
 
-namespace {
+namespace
+{
 
 bool ReadInt(const std::string &strText, long long nMin, long long &nOut)
 {
@@ -57,7 +58,8 @@ struct FaultKind {
 const std::vector<FaultKind> &FaultKinds()
 {
     static const std::vector<FaultKind> s_vKinds = {
-        {"error:", [](const std::string &s, FaultPlan &p) {
+        {"error:",
+         [](const std::string &s, FaultPlan &p) {
              size_t nAt = s.find('@');
              long long nNo = 0, nPercent = 0;
              if (nAt == std::string::npos || !ReadInt(s.substr(0, nAt), 1, nNo) ||
@@ -66,19 +68,19 @@ const std::vector<FaultKind> &FaultKinds()
              p.vErrors.push_back({static_cast<int>(nNo), static_cast<int>(nPercent)});
              return true;
          }},
-        {"abort@", [](const std::string &s, FaultPlan &p) {
+        {"abort@",
+         [](const std::string &s, FaultPlan &p) {
              double dUnused = 0;
              return s.find(':') == std::string::npos && ReadPercentSeconds(s, p.nAbortPercent, dUnused);
          }},
         {"no-finished", [](const std::string &s, FaultPlan &p) { return s.empty() && (p.bNoFinished = true); }},
-        {"status-hold@", [](const std::string &s, FaultPlan &p) {
-             return ReadPercentSeconds(s, p.nHoldPercent, p.dHoldSeconds);
-         }},
-        {"status-refuse@", [](const std::string &s, FaultPlan &p) {
-             return ReadPercentSeconds(s, p.nRefusePercent, p.dRefuseSeconds);
-         }},
+        {"status-hold@",
+         [](const std::string &s, FaultPlan &p) { return ReadPercentSeconds(s, p.nHoldPercent, p.dHoldSeconds); }},
+        {"status-refuse@",
+         [](const std::string &s, FaultPlan &p) { return ReadPercentSeconds(s, p.nRefusePercent, p.dRefuseSeconds); }},
         {"start-refuse", [](const std::string &s, FaultPlan &p) { return s.empty() && (p.bRefuseStart = true); }},
-        {"sftp-drop:", [](const std::string &s, FaultPlan &p) {
+        {"sftp-drop:",
+         [](const std::string &s, FaultPlan &p) {
              size_t nAt = s.find('@');
              p.strDropName = s.substr(0, nAt);
              long long nBytes = -1;
@@ -88,10 +90,10 @@ const std::vector<FaultKind> &FaultKinds()
              return !p.strDropName.empty();
          }},
         {"missing:", [](const std::string &s, FaultPlan &p) { return !s.empty() && p.setMissing.insert(s).second; }},
-        {"wrong-size:", [](const std::string &s, FaultPlan &p) {
-             return !s.empty() && p.setWrongSize.insert(s).second;
-         }},
-        {"late:", [](const std::string &s, FaultPlan &p) {
+        {"wrong-size:",
+         [](const std::string &s, FaultPlan &p) { return !s.empty() && p.setWrongSize.insert(s).second; }},
+        {"late:",
+         [](const std::string &s, FaultPlan &p) {
              size_t nColon = s.find(':');
              double dSeconds = 5;
              if (nColon != std::string::npos && !ReadSeconds(s.substr(nColon + 1), dSeconds))
@@ -100,16 +102,15 @@ const std::vector<FaultKind> &FaultKinds()
              p.mapLate[strName] = dSeconds;
              return !strName.empty();
          }},
-        {"slow:", [](const std::string &s, FaultPlan &p) {
+        {"slow:",
+         [](const std::string &s, FaultPlan &p) {
              long long nMs = 0;
              if (!ReadInt(s, 1, nMs) || nMs > 600000)
                  return false;
              p.nSlowMs = static_cast<int>(nMs);
              return true;
          }},
-        {"upgrade-refuse", [](const std::string &s, FaultPlan &p) {
-             return s.empty() && (p.bRefuseUpgrade = true);
-         }},
+        {"upgrade-refuse", [](const std::string &s, FaultPlan &p) { return s.empty() && (p.bRefuseUpgrade = true); }},
     };
     return s_vKinds;
 }

@@ -20,12 +20,12 @@ struct FaultPlan {
     int nRefusePercent = -1;        // scan port closed
     double dRefuseSeconds = 0;      // 0: until the next reboot
     bool bRefuseStart = false;
-    std::string strDropName;        // SFTP connection dropped while this file is read
-    int64_t nDropBytes = -1;        // -1: half the file
-    std::set<std::string> setMissing;   // listed in the summary, never written
-    std::set<std::string> setWrongSize; // written short, listed with the full size
+    std::string strDropName;               // SFTP connection dropped while this file is read
+    int64_t nDropBytes = -1;               // -1: half the file
+    std::set<std::string> setMissing;      // listed in the summary, never written
+    std::set<std::string> setWrongSize;    // written short, listed with the full size
     std::map<std::string, double> mapLate; // written this many seconds after the notification
-    int nSlowMs = 0;                // every reply and every SFTP read waits this long
+    int nSlowMs = 0;                       // every reply and every SFTP read waits this long
     bool bRefuseUpgrade = false;
 };
 

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <sstream>
 
-CGroundTruth::CGroundTruth(std::string strPath) : m_strPath(std::move(strPath)) {}
+CGroundTruth::CGroundTruth(std::string strPath) : m_strPath(std::move(strPath))
+{
+}
 
 void CGroundTruth::Record(const std::string &strGuid, int nNode, const NodePose &tPose)
 {

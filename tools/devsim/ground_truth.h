@@ -9,7 +9,8 @@
 #include <string>
 #include <utility>
 
-class CGroundTruth {
+class CGroundTruth
+{
 public:
     // An empty path records nothing.
     explicit CGroundTruth(std::string strPath);

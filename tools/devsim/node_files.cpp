@@ -5,7 +5,8 @@
 
 #include <sstream>
 
-namespace {
+namespace
+{
 
 bool NamedIn(const std::set<std::string> &setNames, const std::string &strFolder, const std::string &strName)
 {
@@ -17,8 +18,7 @@ bool NamedIn(const std::set<std::string> &setNames, const std::string &strFolder
 
 } // namespace
 
-CNodeFiles::CNodeFiles(std::string strNodeDir, std::string strStaging, const FaultPlan &tFaults,
-                       CDelayedWriter &tLate)
+CNodeFiles::CNodeFiles(std::string strNodeDir, std::string strStaging, const FaultPlan &tFaults, CDelayedWriter &tLate)
     : m_strNodeDir(std::move(strNodeDir)), m_strStaging(std::move(strStaging)), m_tFaults(tFaults), m_tLate(tLate)
 {
 }

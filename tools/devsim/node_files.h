@@ -16,7 +16,8 @@ struct SummaryEntry {
     uint64_t nSize = 0;
 };
 
-class CNodeFiles {
+class CNodeFiles
+{
 public:
     // strNodeDir is the real folder of "/project/<guid>/input/location_NN".
     CNodeFiles(std::string strNodeDir, std::string strStaging, const FaultPlan &tFaults, CDelayedWriter &tLate);

@@ -36,8 +36,8 @@ std::vector<NodePose> DefaultNodePath()
         p.x = x, p.y = y, p.dYawDeg = dYaw;
         return p;
     };
-    return {Pose(2.5, 2.0, 0), Pose(5.0, 3.2, 15), Pose(9.5, 2.5, 0),
-            Pose(2.5, 6.5, -30), Pose(8.0, 6.5, 0), Pose(10.5, 7.0, 45)};
+    return {Pose(2.5, 2.0, 0),   Pose(5.0, 3.2, 15), Pose(9.5, 2.5, 0),
+            Pose(2.5, 6.5, -30), Pose(8.0, 6.5, 0),  Pose(10.5, 7.0, 45)};
 }
 
 NodePose PoseForNode(const std::vector<NodePose> &vPath, int nNode)

@@ -6,7 +6,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-namespace {
+namespace
+{
 
 std::string Encode(const char *pszExt, const cv::Mat &tImage)
 {
@@ -47,14 +48,15 @@ bool PutColor(const cv::Mat &tRadiance, const CapturePosition &p, const SweepPla
     return true;
 }
 
-bool PutDynamicDepth(const cv::Mat &tDepthMm, const CapturePosition &p, const SweepPlan &s,
-                     const CaptureSettings &t, CNodeFiles &f, std::string &strError)
+bool PutDynamicDepth(const cv::Mat &tDepthMm, const CapturePosition &p, const SweepPlan &s, const CaptureSettings &t,
+                     CNodeFiles &f, std::string &strError)
 {
     std::string strStem = PositionStem(p.h, p.v);
     int nFrames = std::min(s.nCountOfDynamicDepthFrame, t.nMaxDynamicFrames);
     std::vector<std::string> vFrames{Encode(".png", tDepthMm)};
     for (int i = 1; i < nFrames; ++i)
-        vFrames.push_back(Encode(".png", NoisyFrame(tDepthMm, (uint64_t(p.h + 720) << 32) ^ uint64_t((p.v + 360) * 1000 + i))));
+        vFrames.push_back(
+            Encode(".png", NoisyFrame(tDepthMm, (uint64_t(p.h + 720) << 32) ^ uint64_t((p.v + 360) * 1000 + i))));
     std::string strArchive;
     if (!MakeDepthArchive(t.strStaging, strStem + "_frames", vFrames, strArchive, strError))
         return false;
@@ -64,18 +66,21 @@ bool PutDynamicDepth(const cv::Mat &tDepthMm, const CapturePosition &p, const Sw
 
 } // namespace
 
-std::string PositionStem(int h, int v) { return "h" + std::to_string(h) + "_v" + std::to_string(v); }
+std::string PositionStem(int h, int v)
+{
+    return "h" + std::to_string(h) + "_v" + std::to_string(v);
+}
 
 bool CapturePositionFiles(const CVirtualScene &tScene, const NodePose &tPose, const SweepPlan &tSweep,
-                          const CapturePosition &tPos, const CaptureSettings &t, CNodeFiles &f,
-                          std::string &strWords, std::string &strError)
+                          const CapturePosition &tPos, const CaptureSettings &t, CNodeFiles &f, std::string &strWords,
+                          std::string &strError)
 {
     std::string strStem = PositionStem(tPos.h, tPos.v);
     cv::Mat tRadiance, tDepth, tSmall;
-    RenderView(tScene, tPose, tPos.h, tPos.v, IntrinsicsFor(t.nColorWidth, t.nColorHeight, COLOR_HFOV_DEG),
-               &tRadiance, nullptr);
-    RenderView(tScene, tPose, tPos.h, tPos.v, IntrinsicsFor(t.nDepthWidth, t.nDepthHeight, DEPTH_HFOV_DEG),
-               &tSmall, &tDepth);
+    RenderView(tScene, tPose, tPos.h, tPos.v, IntrinsicsFor(t.nColorWidth, t.nColorHeight, COLOR_HFOV_DEG), &tRadiance,
+               nullptr);
+    RenderView(tScene, tPose, tPos.h, tPos.v, IntrinsicsFor(t.nDepthWidth, t.nDepthHeight, DEPTH_HFOV_DEG), &tSmall,
+               &tDepth);
     cv::Mat tDepthMm = DepthToMillimetres(tDepth);
     strWords.clear();
     strError = "cannot write a file of " + strStem;

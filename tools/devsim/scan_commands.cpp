@@ -1,9 +1,9 @@
 // The scan command service (the scan port): parameters, start, stop, status.
 #include "device_sim.h"
-
 #include "sim_log.h"
 
-namespace {
+namespace
+{
 
 // A guid names a folder on the device, so it must be one plain name.
 bool SafeGuid(const std::string &strGuid)

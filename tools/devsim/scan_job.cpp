@@ -106,10 +106,11 @@ void CScanJob::Run()
     std::string strNode = NodeFolderName(m_nNode);
     CNodeFiles tFiles(m_tContext.strHome + "/project/" + m_strGuid + "/input/" + strNode, m_tContext.strStaging,
                       o.tFaults, *m_tContext.pLate);
-    CaptureSettings tSettings{o.nColorWidth, o.nColorHeight, o.nDepthWidth, o.nDepthHeight,
+    CaptureSettings tSettings{o.nColorWidth, o.nColorHeight,      o.nDepthWidth,        o.nDepthHeight,
                               o.bColor3,     o.nMaxDynamicFrames, m_tContext.strStaging};
     size_t nCount = tPlan.vPositions.size();
-    m_tStatus.Append(1, 0, "scan started, node " + std::to_string(m_nNode) + ", " + std::to_string(nCount) + " positions");
+    m_tStatus.Append(1, 0,
+                     "scan started, node " + std::to_string(m_nNode) + ", " + std::to_string(nCount) + " positions");
     ApplyFaults(0);
     double dStep = nCount ? o.dScanSeconds / static_cast<double>(nCount + 1) : 0;
     for (size_t k = 0; k < nCount; ++k) {

@@ -30,7 +30,8 @@ struct ScanContext {
     std::function<void(double dSeconds)> fnRefuseScanPort; // the status-refuse fault
 };
 
-class CScanJob {
+class CScanJob
+{
 public:
     CScanJob(const ScanContext &tContext, std::string strGuid, int nNode, std::string strParam);
     ~CScanJob();

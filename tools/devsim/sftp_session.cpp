@@ -2,17 +2,16 @@
 
 #include "sim_log.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 struct CSftpSession::OpenHandle {
@@ -29,15 +28,16 @@ struct CSftpSession::OpenHandle {
     }
 };
 
-namespace {
+namespace
+{
 
 constexpr uint32_t MAX_READ = 64 * 1024;
 
 void FillAttributes(const struct stat &st, sftp_attributes_struct &a)
 {
     memset(&a, 0, sizeof(a));
-    a.flags = SSH_FILEXFER_ATTR_SIZE | SSH_FILEXFER_ATTR_UIDGID | SSH_FILEXFER_ATTR_PERMISSIONS |
-              SSH_FILEXFER_ATTR_ACMODTIME;
+    a.flags =
+        SSH_FILEXFER_ATTR_SIZE | SSH_FILEXFER_ATTR_UIDGID | SSH_FILEXFER_ATTR_PERMISSIONS | SSH_FILEXFER_ATTR_ACMODTIME;
     a.type = S_ISDIR(st.st_mode) ? SSH_FILEXFER_TYPE_DIRECTORY : SSH_FILEXFER_TYPE_REGULAR;
     a.size = static_cast<uint64_t>(st.st_size);
     a.uid = 1000;
@@ -52,7 +52,8 @@ void FillAttributes(const struct stat &st, sftp_attributes_struct &a)
 std::string LongName(const std::string &strName, const struct stat &st)
 {
     char szTime[32];
-    struct tm tLocal {};
+    struct tm tLocal {
+    };
     localtime_r(&st.st_mtime, &tLocal);
     strftime(szTime, sizeof(szTime), "%b %d %H:%M", &tLocal);
     char szLine[512];
@@ -77,7 +78,10 @@ uint32_t StatusOfErrno(int nErr)
     }
 }
 
-void ReplyErrno(sftp_client_message pMsg, int nErr) { sftp_reply_status(pMsg, StatusOfErrno(nErr), strerror(nErr)); }
+void ReplyErrno(sftp_client_message pMsg, int nErr)
+{
+    sftp_reply_status(pMsg, StatusOfErrno(nErr), strerror(nErr));
+}
 
 const char *Filename(sftp_client_message pMsg)
 {
@@ -100,7 +104,9 @@ CSftpSession::~CSftpSession()
         // A reset, not a goodbye: the client sees the network fail mid-transfer.
         // The socket is swapped for /dev/null so that libssh's own close and
         // any last write go nowhere.
-        struct linger tLinger {1, 0};
+        struct linger tLinger {
+            1, 0
+        };
         setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &tLinger, sizeof(tLinger));
         int fdNull = open("/dev/null", O_RDWR | O_CLOEXEC);
         if (fdNull >= 0) {
@@ -113,7 +119,10 @@ CSftpSession::~CSftpSession()
     ssh_free(m_pSession);
 }
 
-void CSftpSession::Cut() { shutdown(m_fd, SHUT_RDWR); }
+void CSftpSession::Cut()
+{
+    shutdown(m_fd, SHUT_RDWR);
+}
 
 bool CSftpSession::Authenticate()
 {
@@ -122,8 +131,8 @@ bool CSftpSession::Authenticate()
         ssh_message pMsg = ssh_message_get(m_pSession);
         if (!pMsg)
             return false;
-        bool bPassword = ssh_message_type(pMsg) == SSH_REQUEST_AUTH &&
-                         ssh_message_subtype(pMsg) == SSH_AUTH_METHOD_PASSWORD;
+        bool bPassword =
+            ssh_message_type(pMsg) == SSH_REQUEST_AUTH && ssh_message_subtype(pMsg) == SSH_AUTH_METHOD_PASSWORD;
         const char *pszUser = bPassword ? ssh_message_auth_user(pMsg) : nullptr;
         const char *pszPassword = bPassword ? ssh_message_auth_password(pMsg) : nullptr;
         if (pszUser && pszPassword && strcmp(pszUser, SFTP_USER) == 0 && strcmp(pszPassword, SFTP_PASSWORD) == 0) {
@@ -218,7 +227,7 @@ CSftpSession::Outcome CSftpSession::Handle(sftp_session pSftp, sftp_client_messa
     switch (sftp_client_message_get_type(pMsg)) {
     case SSH_FXP_REALPATH: {
         std::string strPath = CVirtualRoot::Normalize(Filename(pMsg));
-        sftp_attributes_struct a {};
+        sftp_attributes_struct a{};
         sftp_reply_name(pMsg, strPath.c_str(), &a);
         break;
     }
@@ -248,8 +257,9 @@ CSftpSession::Outcome CSftpSession::Handle(sftp_session pSftp, sftp_client_messa
         Stat(pMsg, sftp_client_message_get_type(pMsg) == SSH_FXP_LSTAT);
         break;
     case SSH_FXP_FSTAT: {
-        struct stat st {};
-        sftp_attributes_struct a {};
+        struct stat st {
+        };
+        sftp_attributes_struct a{};
         if ((pHandle = Find(pSftp, pMsg)) == nullptr)
             break;
         if ((pHandle->fd >= 0 ? fstat(pHandle->fd, &st) : stat(pHandle->strReal.c_str(), &st)) != 0) {
@@ -297,7 +307,8 @@ void CSftpSession::Open(sftp_session pSftp, sftp_client_message pMsg)
     nOpen |= (nFlags & SSH_FXF_EXCL) ? O_EXCL : 0;
     nOpen |= (nFlags & SSH_FXF_APPEND) ? O_APPEND : 0;
     pHandle->fd = open(pHandle->strReal.c_str(), nOpen, 0644);
-    struct stat st {};
+    struct stat st {
+    };
     if (pHandle->fd >= 0 && fstat(pHandle->fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         sftp_reply_status(pMsg, SSH_FX_FAILURE, "is a folder");
         return;
@@ -352,7 +363,8 @@ CSftpSession::Outcome CSftpSession::Read(sftp_client_message pMsg, OpenHandle &h
     std::string strFolder = tPath.parent_path().filename().string();
     if (!m_tFaults.strDropName.empty() && !m_bDropDone &&
         FaultNamesFile(m_tFaults.strDropName, strFolder, tPath.filename().string())) {
-        struct stat st {};
+        struct stat st {
+        };
         fstat(h.fd, &st);
         uint64_t nCut = m_tFaults.nDropBytes >= 0 ? static_cast<uint64_t>(m_tFaults.nDropBytes) : st.st_size / 2;
         if (nOffset >= nCut && !m_bDropDone.exchange(true)) {
@@ -388,10 +400,11 @@ void CSftpSession::ReadDir(sftp_client_message pMsg, OpenHandle &h)
             break;
         }
         std::string strName = pEntry->d_name;
-        struct stat st {};
+        struct stat st {
+        };
         if (strName == "." || strName == ".." || lstat((h.strReal + "/" + strName).c_str(), &st) != 0)
             continue;
-        sftp_attributes_struct a {};
+        sftp_attributes_struct a{};
         FillAttributes(st, a);
         sftp_reply_names_add(pMsg, strName.c_str(), LongName(strName, st).c_str(), &a);
         ++nCount;
@@ -437,12 +450,13 @@ void CSftpSession::Close(sftp_session pSftp, sftp_client_message pMsg)
 void CSftpSession::Stat(sftp_client_message pMsg, bool bLink)
 {
     std::string strReal = m_tRoot.RealPath(Filename(pMsg));
-    struct stat st {};
+    struct stat st {
+    };
     if ((bLink ? lstat(strReal.c_str(), &st) : stat(strReal.c_str(), &st)) != 0) {
         ReplyErrno(pMsg, errno);
         return;
     }
-    sftp_attributes_struct a {};
+    sftp_attributes_struct a{};
     FillAttributes(st, a);
     sftp_reply_attr(pMsg, &a);
 }
@@ -453,7 +467,8 @@ void CSftpSession::Change(sftp_client_message pMsg)
     std::string strVirtual = CVirtualRoot::Normalize(Filename(pMsg));
     const char *pszTarget = nType == SSH_FXP_RENAME ? sftp_client_message_get_data(pMsg) : nullptr;
     std::string strTarget = pszTarget ? CVirtualRoot::Normalize(pszTarget) : "";
-    if (!CVirtualRoot::Writable(strVirtual) || (nType == SSH_FXP_RENAME && (!pszTarget || !CVirtualRoot::Writable(strTarget)))) {
+    if (!CVirtualRoot::Writable(strVirtual) ||
+        (nType == SSH_FXP_RENAME && (!pszTarget || !CVirtualRoot::Writable(strTarget)))) {
         SimLog("sftp: change refused for %s", strVirtual.c_str());
         sftp_reply_status(pMsg, SSH_FX_PERMISSION_DENIED, "read-only outside /upgrade");
         return;
@@ -472,8 +487,11 @@ void CSftpSession::Change(sftp_client_message pMsg)
         ReplyErrno(pMsg, errno);
         return;
     }
-    SimLog("sftp: %s %s%s%s", nType == SSH_FXP_MKDIR ? "mkdir" : nType == SSH_FXP_RMDIR ? "rmdir"
-                              : nType == SSH_FXP_REMOVE ? "remove" : "rename",
+    SimLog("sftp: %s %s%s%s",
+           nType == SSH_FXP_MKDIR    ? "mkdir"
+           : nType == SSH_FXP_RMDIR  ? "rmdir"
+           : nType == SSH_FXP_REMOVE ? "remove"
+                                     : "rename",
            strVirtual.c_str(), strTarget.empty() ? "" : " -> ", strTarget.c_str());
     sftp_reply_status(pMsg, SSH_FX_OK, "ok");
 }

@@ -5,11 +5,10 @@
 #include "fault_plan.h"
 #include "virtual_root.h"
 
+#include <atomic>
 #include <libssh/libssh.h>
 #include <libssh/server.h>
 #include <libssh/sftp.h>
-
-#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,7 +17,8 @@
 constexpr const char *SFTP_USER = "vesk";
 constexpr const char *SFTP_PASSWORD = "7kvarn";
 
-class CSftpSession {
+class CSftpSession
+{
 public:
     // Takes the accepted session. pDropDone makes the drop fault happen once
     // per simulator run, across connections.

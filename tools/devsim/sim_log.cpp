@@ -19,7 +19,8 @@ void SimLog(const char *pszFormat, ...)
     time_t tSeconds = std::chrono::system_clock::to_time_t(tNow);
     long nMillis = static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(tNow.time_since_epoch()).count() % 1000);
-    struct tm tLocal {};
+    struct tm tLocal {
+    };
     localtime_r(&tSeconds, &tLocal);
 
     std::lock_guard<std::mutex> lock(s_mutex);

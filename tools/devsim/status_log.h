@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-class CStatusLog {
+class CStatusLog
+{
 public:
     void Append(int nType, int nCode, const std::string &strText);
     // Lines after nOffset (an offset past the end or below 0 reads nothing new);

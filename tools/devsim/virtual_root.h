@@ -4,7 +4,8 @@
 
 #include <string>
 
-class CVirtualRoot {
+class CVirtualRoot
+{
 public:
     explicit CVirtualRoot(std::string strRealRoot) : m_strRealRoot(std::move(strRealRoot)) {}
 

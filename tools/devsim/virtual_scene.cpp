@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 // Blue, green, red as stored by the image writers.
 constexpr Vec3 ROOM_WALL[] = {{0.55, 0.74, 0.86}, {0.62, 0.85, 0.66}, {0.88, 0.72, 0.55}, {0.52, 0.60, 0.90}};
@@ -15,9 +16,15 @@ constexpr Vec3 FRAME = {0.10, 0.22, 0.35};
 constexpr Vec3 SKIRTING = {0.25, 0.25, 0.28};
 constexpr double FOOTPRINT_X = 12.0, FOOTPRINT_Y = 8.0;
 
-Vec3 Scale(const Vec3 &c, double k) { return {c.x * k, c.y * k, c.z * k}; }
+Vec3 Scale(const Vec3 &c, double k)
+{
+    return {c.x * k, c.y * k, c.z * k};
+}
 
-double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+double Cross(double ax, double ay, double bx, double by)
+{
+    return ax * by - ay * bx;
+}
 
 // Pictures hang on the walls every 2.5 m; each gets a colour of its own.
 bool PictureAt(double s, double z, Vec3 &tColor)

@@ -13,11 +13,12 @@ struct SceneHit {
     Vec3 tRadiance;        // linear light, blue/green/red in x/y/z; about 0..1 indoors, sky brighter
 };
 
-class CVirtualScene {
+class CVirtualScene
+{
 public:
     struct Opening {
-        double s0, s1;   // metres along the wall from its start
-        double z0, z1;   // bottom and top above the floor
+        double s0, s1; // metres along the wall from its start
+        double z0, z1; // bottom and top above the floor
     };
     struct Wall {
         double ax, ay, bx, by;

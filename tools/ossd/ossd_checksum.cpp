@@ -1,7 +1,6 @@
 #include "ossd_checksum.h"
 
 #include <openssl/evp.h>
-
 #include <vector>
 
 std::string BytesToHex(const unsigned char *pData, size_t nLen)

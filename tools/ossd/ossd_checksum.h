@@ -2,10 +2,9 @@
 // is taken with liblzma as bodies arrive).
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <memory>
+#include <openssl/evp.h>
 #include <string>
 
 // Upper-case hexadecimal MD5 of the bytes.
@@ -15,7 +14,8 @@ std::string BytesToHex(const unsigned char *pData, size_t nLen);
 std::string Base64(const std::string &strRaw);
 
 // MD5 over data that arrives in pieces.
-class Md5Stream {
+class Md5Stream
+{
 public:
     Md5Stream();
     void Update(const char *pData, size_t nLen);

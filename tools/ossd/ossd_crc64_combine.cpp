@@ -2,7 +2,8 @@
 
 #include <array>
 
-namespace {
+namespace
+{
 
 // The reflected ECMA-182 polynomial that CRC-64/XZ uses. In the reflected
 // form the top bit stands for x^0.

@@ -7,7 +7,8 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 OssdServer *g_pServer = nullptr;
 volatile sig_atomic_t g_nStopSignal = 0;
@@ -32,7 +33,8 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
     OssdServer tServer(tOptions);
     g_pServer = &tServer;
-    struct sigaction tAction {};
+    struct sigaction tAction {
+    };
     tAction.sa_handler = OnSignal;
     sigaction(SIGTERM, &tAction, nullptr);
     sigaction(SIGINT, &tAction, nullptr);

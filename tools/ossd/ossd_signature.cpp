@@ -1,21 +1,37 @@
 #include "ossd_signature.h"
 
+#include <algorithm>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-
-#include <algorithm>
 #include <set>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const std::set<std::string> &SubResources()
 {
-    static const std::set<std::string> s_set = {
-        "acl", "uploadId", "uploads", "partNumber", "response-content-type", "response-content-language",
-        "response-expires", "response-cache-control", "response-content-disposition", "response-content-encoding",
-        "append", "position", "lifecycle", "delete", "live", "status", "comp", "vod", "startTime", "endTime",
-        "x-oss-process"};
+    static const std::set<std::string> s_set = {"acl",
+                                                "uploadId",
+                                                "uploads",
+                                                "partNumber",
+                                                "response-content-type",
+                                                "response-content-language",
+                                                "response-expires",
+                                                "response-cache-control",
+                                                "response-content-disposition",
+                                                "response-content-encoding",
+                                                "append",
+                                                "position",
+                                                "lifecycle",
+                                                "delete",
+                                                "live",
+                                                "status",
+                                                "comp",
+                                                "vod",
+                                                "startTime",
+                                                "endTime",
+                                                "x-oss-process"};
     return s_set;
 }
 
@@ -116,8 +132,9 @@ SignatureCheck VerifySignature(const httplib::Request &req, const std::map<std::
     std::string strToSign = ServerStringToSign(req);
     std::string strAuth = req.get_header_value("Authorization");
     if (strAuth.compare(0, 4, "OSS ") != 0 || strAuth.find(':') == std::string::npos)
-        return Refuse("SignatureDoesNotMatch", "The request signature we calculated does not match the signature you "
-                                               "provided. Check your key and signing method.",
+        return Refuse("SignatureDoesNotMatch",
+                      "The request signature we calculated does not match the signature you "
+                      "provided. Check your key and signing method.",
                       strToSign);
     size_t nColon = strAuth.find(':');
     std::string strKeyId = strAuth.substr(4, nColon - 4);
@@ -131,8 +148,9 @@ SignatureCheck VerifySignature(const httplib::Request &req, const std::map<std::
         return Refuse("RequestTimeTooSkewed",
                       "The difference between the request time and the current time is too large.");
     if (strAuth.substr(nColon + 1) != Sign(it->second, strToSign))
-        return Refuse("SignatureDoesNotMatch", "The request signature we calculated does not match the signature you "
-                                               "provided. Check your key and signing method.",
+        return Refuse("SignatureDoesNotMatch",
+                      "The request signature we calculated does not match the signature you "
+                      "provided. Check your key and signing method.",
                       strToSign);
     SignatureCheck tOk;
     tOk.strKeyId = strKeyId;

@@ -1,9 +1,8 @@
 // Checks a request's version-1 signature the way the real service does.
 #pragma once
 
-#include <httplib.h>
-
 #include <ctime>
+#include <httplib.h>
 #include <map>
 #include <string>
 

@@ -1,13 +1,13 @@
 #include "ossd_xml.h"
 
-#include <mxml.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <cstring>
+#include <memory>
+#include <mxml.h>
 
-namespace {
+namespace
+{
 
 const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
@@ -34,11 +34,20 @@ std::string XmlEscape(const std::string &strText)
     std::string strOut;
     for (char c : strText) {
         switch (c) {
-        case '&': strOut += "&amp;"; break;
-        case '<': strOut += "&lt;"; break;
-        case '>': strOut += "&gt;"; break;
-        case '"': strOut += "&quot;"; break;
-        default: strOut += c;
+        case '&':
+            strOut += "&amp;";
+            break;
+        case '<':
+            strOut += "&lt;";
+            break;
+        case '>':
+            strOut += "&gt;";
+            break;
+        case '"':
+            strOut += "&quot;";
+            break;
+        default:
+            strOut += c;
         }
     }
     return strOut;
@@ -63,9 +72,9 @@ std::string InitiateXml(const std::string &strBucket, const std::string &strKey,
 
 std::string CompleteXml(const std::string &strBucket, const std::string &strKey, const std::string &strETag)
 {
-    return std::string(kDecl) + "<CompleteMultipartUploadResult>\n  " + Element("Location", "/" + strBucket + "/" + strKey) +
-           "\n  " + Element("Bucket", strBucket) + "\n  " + Element("Key", strKey) + "\n  " + Element("ETag", strETag) +
-           "\n</CompleteMultipartUploadResult>\n";
+    return std::string(kDecl) + "<CompleteMultipartUploadResult>\n  " +
+           Element("Location", "/" + strBucket + "/" + strKey) + "\n  " + Element("Bucket", strBucket) + "\n  " +
+           Element("Key", strKey) + "\n  " + Element("ETag", strETag) + "\n</CompleteMultipartUploadResult>\n";
 }
 
 std::string ListPartsXml(const UploadRecord &tUpload, int nMarker, int nMax)

@@ -4,7 +4,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 constexpr double PI = 3.14159265358979323846;
 

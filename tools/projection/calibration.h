@@ -21,7 +21,8 @@ struct PinholeModel {
     double fx = 0, fy = 0, cx = 0, cy = 0;
 };
 
-class CCalibration {
+class CCalibration
+{
 public:
     // false (strError says why) when camera_model.txt or the depth
     // intrinsics cannot be read.

@@ -1,17 +1,17 @@
 #include "node_points.h"
 
-#include <opencv2/imgcodecs.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <opencv2/imgcodecs.hpp>
 #include <regex>
 #include <unordered_map>
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // Standing height: above skirting and furniture tops, below door lintels.
 constexpr double WALL_LOW_M = 0.3, WALL_HIGH_M = 2.0;
@@ -35,9 +35,8 @@ std::vector<DepthImage> FindDepthImages(const std::string &strFolder, const char
         if (entry.is_regular_file() && std::regex_match(strName, m, rx))
             vImages.push_back({entry.path().string(), std::stoi(m[1]), std::stoi(m[2])});
     }
-    std::sort(vImages.begin(), vImages.end(), [](const DepthImage &a, const DepthImage &b) {
-        return std::tie(a.v, a.h) < std::tie(b.v, b.h);
-    });
+    std::sort(vImages.begin(), vImages.end(),
+              [](const DepthImage &a, const DepthImage &b) { return std::tie(a.v, a.h) < std::tie(b.v, b.h); });
     return vImages;
 }
 

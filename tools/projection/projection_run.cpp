@@ -11,7 +11,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 constexpr double CLOUD_CELL_M = 0.02;
 // Below this share of matching wall points the node is not trusted.
@@ -94,7 +95,10 @@ bool WriteOutputs(const std::string &strFolder, const ProjectionArgs &a, const S
            WriteMapFile(strFolder + "/map.txt", mapNodes, tView);
 }
 
-bool ValidSize(const ProjectionArgs &a) { return a.nWidth >= 16 && a.nHeight >= 16 && a.nWidth <= 8192 && a.nHeight <= 8192; }
+bool ValidSize(const ProjectionArgs &a)
+{
+    return a.nWidth >= 16 && a.nHeight >= 16 && a.nWidth <= 8192 && a.nHeight <= 8192;
+}
 
 } // namespace
 

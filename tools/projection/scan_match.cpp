@@ -1,12 +1,12 @@
 #include "scan_match.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <opencv2/imgproc.hpp>
 #include <unordered_map>
 
-namespace {
+namespace
+{
 
 constexpr double PI = 3.14159265358979323846;
 constexpr double COARSE_CELL_M = 0.1;
@@ -97,7 +97,8 @@ void KeepCandidate(std::vector<Candidate> &vBest, const Candidate &c)
 }
 
 // Nearest scene point lookups on a hash grid.
-class PointIndex {
+class PointIndex
+{
 public:
     PointIndex(const std::vector<Point2> &vPoints, double dCell) : m_vPoints(vPoints), m_dCell(dCell)
     {

@@ -18,8 +18,8 @@ std::vector<Point2> Transformed(const Pose2 &tPose, const std::vector<Point2> &v
 
 struct MatchResult {
     Pose2 tPose;
-    double dInliers = 0;  // share of the node's wall points within 5 cm of the scene's
-    double dRmsM = 0;     // of those inliers
+    double dInliers = 0; // share of the node's wall points within 5 cm of the scene's
+    double dRmsM = 0;    // of those inliers
 };
 
 struct MatchSettings {
@@ -29,8 +29,7 @@ struct MatchSettings {
 
 // Scene points are in the scene frame, node points in the node frame.
 MatchResult MatchNode(const std::vector<Point2> &vSceneWall, const std::vector<Point2> &vSceneFloor,
-                      const NodeCloud &tNode, const Pose2 &tGuess,
-                      const MatchSettings &tSettings = MatchSettings());
+                      const NodeCloud &tNode, const Pose2 &tGuess, const MatchSettings &tSettings = MatchSettings());
 
 // Refines a pose by trimmed point-to-point ICP; the share of inliers and
 // their RMS distance come back in the result.

@@ -27,8 +27,8 @@ bool SaveSceneNodes(const std::string &strSceneFolder, const SceneNodes &mapNode
     std::ostringstream out;
     out.precision(10);
     for (const auto &[nId, n] : mapNodes)
-        out << nId << " " << n.tPose.x << " " << n.tPose.y << " " << n.tPose.dDeg << " " << n.nParent << " "
-            << n.nType << " " << n.dInliers << "\n";
+        out << nId << " " << n.tPose.x << " " << n.tPose.y << " " << n.tPose.dDeg << " " << n.nParent << " " << n.nType
+            << " " << n.dInliers << "\n";
     return WriteTextAtomically(strSceneFolder + "/vesk_scene.txt", out.str());
 }
 

@@ -1,12 +1,12 @@
 #include "top_view.h"
 
+#include <cmath>
+#include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cmath>
-#include <filesystem>
-
-namespace {
+namespace
+{
 
 const cv::Scalar BACKGROUND(236, 236, 236);
 const cv::Scalar FLOOR(222, 240, 250);

@@ -5,7 +5,6 @@
 #include "scene_files.h"
 
 #include <opencv2/core.hpp>
-
 #include <string>
 #include <vector>
 

@@ -7,8 +7,8 @@
 
 struct ExternalProgram {
     const char *pszWindowsName; // the Windows program name the console's texts use ("psftp.exe")
-    const char *pszProgram;    // what is run ("psftp"; "projection/vesk_increment" below the start directory)
-    const char *pszPackage;    // Debian package, or nullptr for tools built by this project
+    const char *pszProgram;     // what is run ("psftp"; "projection/vesk_increment" below the start directory)
+    const char *pszPackage;     // Debian package, or nullptr for tools built by this project
 };
 
 const std::vector<ExternalProgram> &ExternalPrograms();

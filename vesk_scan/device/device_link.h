@@ -13,7 +13,8 @@
 
 class CProject;
 
-class CDeviceLink {
+class CDeviceLink
+{
 public:
     explicit CDeviceLink(std::string strUrl);
     ~CDeviceLink();

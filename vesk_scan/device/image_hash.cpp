@@ -7,7 +7,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-namespace {
+namespace
+{
 
 // 8 × 8 bicubic, grey, low two bits cleared; bit i set when value i reaches the mean.
 bool AverageHash(const std::string &strPath, std::bitset<64> &bits)

@@ -24,7 +24,8 @@ NodePreview CollectNodePreview(CProject &project, int32_t nNode, const std::stri
             strPath = strCopy;
         }
         tPreview.vShown.push_back(strPath);
-        struct stat st {};
+        struct stat st {
+        };
         if (stat(strPath.c_str(), &st) == 0)
             tPreview.vCompared.push_back(strPath);
         ++i;

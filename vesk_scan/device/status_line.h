@@ -6,9 +6,9 @@
 #include <string>
 
 enum StatusLineType {
-    STATUS_PROGRESS = 0,     // code = percent; 100 or -100 when the scan has ended
+    STATUS_PROGRESS = 0, // code = percent; 100 or -100 when the scan has ended
     STATUS_INFO = 1,
-    STATUS_ERROR = 2,        // code = error number
+    STATUS_ERROR = 2, // code = error number
     STATUS_WARNING = 3,
     STATUS_NOTIFICATION = 4, // text names an image position whose data are ready
 };

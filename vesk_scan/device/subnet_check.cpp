@@ -5,7 +5,8 @@
 #include <memory>
 #include <netinet/in.h>
 
-namespace {
+namespace
+{
 
 struct IfAddrsDeleter {
     void operator()(ifaddrs *p) const { freeifaddrs(p); }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 void ReplaceAll(std::string &strText, const std::string &strFrom, const std::string &strTo)
 {

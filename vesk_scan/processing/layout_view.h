@@ -13,7 +13,10 @@
 class CProject;
 
 // Node items carry their node id as item data, mark items their mark id.
-inline void *LayoutData(int32_t nId) { return reinterpret_cast<void *>(static_cast<intptr_t>(nId)); }
+inline void *LayoutData(int32_t nId)
+{
+    return reinterpret_cast<void *>(static_cast<intptr_t>(nId));
+}
 
 constexpr COLORREF LAYOUT_NODE_BUILT_COLOR = 0x3c0000;
 constexpr COLORREF LAYOUT_MARK_COLOR = 0xff0000;
@@ -28,8 +31,8 @@ std::string ShowLayoutImage(CProject &project, CVeskLayoutModel &layout, int nMo
 // and loses its alert mark; the return value is then the background picture.
 // Events 3, 6 and 7 set the alert mark. Other events change nothing; "" comes
 // back whenever the background stays as it is.
-std::string ApplyNodeEventToLayout(CProject &project, CVeskLayoutModel &layout, int nEvent, int32_t nNodeId,
-                                   int nWidth, int nHeight);
+std::string ApplyNodeEventToLayout(CProject &project, CVeskLayoutModel &layout, int nEvent, int32_t nNodeId, int nWidth,
+                                   int nHeight);
 
 // A layout mark record of a stored mark.
 _VeskLayoutItem MakeLayoutMark(const MarkInfo &tMark, const char *pszLabel);

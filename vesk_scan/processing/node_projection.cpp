@@ -11,7 +11,8 @@
 #include "project/project_lock.h"
 #include "project/project_paths.h"
 
-namespace {
+namespace
+{
 
 std::string ArgumentText(const std::vector<std::string> &vArgs)
 {
@@ -23,10 +24,9 @@ std::string ArgumentText(const std::vector<std::string> &vArgs)
 
 // Steps shared by both tools: unpack the node's depth archives, configure the
 // runner, run the tool with its arguments, and report the end.
-void RunProjectionTool(const ProjectionSetup &s, const std::string &strProgram, const std::string &strGuid,
-                       int32_t nNodeId,
-                       const std::function<std::vector<std::string>(const ProjectInfo &, const std::string &, int, int)>
-                           &fnArgs)
+void RunProjectionTool(
+    const ProjectionSetup &s, const std::string &strProgram, const std::string &strGuid, int32_t nNodeId,
+    const std::function<std::vector<std::string>(const ProjectInfo &, const std::string &, int, int)> &fnArgs)
 {
     ProjectInfo tInfo;
     {
@@ -72,8 +72,8 @@ std::vector<std::string> IncrementArguments(const std::string &strProjectFolder,
                                             int nWidth, int nHeight)
 {
     auto N = [](long long n) { return std::to_string(n); };
-    return {"0",     strProjectFolder, N(nSceneId),      N(nNodeId), N(nParentId == 0 ? -1 : nParentId),
-            N(nType), N(nHSweep),      N(nDynamicDepth), N(nWidth),  N(nHeight)};
+    return {"0",      strProjectFolder, N(nSceneId),      N(nNodeId), N(nParentId == 0 ? -1 : nParentId),
+            N(nType), N(nHSweep),       N(nDynamicDepth), N(nWidth),  N(nHeight)};
 }
 
 std::vector<std::string> SingleFusionArguments(const std::string &strProjectFolder, int32_t nNodeId, int32_t nHSweep,

@@ -7,7 +7,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 std::string CommandText(const std::vector<std::string> &vArgs)
 {

@@ -116,8 +116,8 @@ BOOL CVeskOperatorDlg::OnInitDialog()
     // Upgrade: the device's class and firmware are checked before every scan.
     m_pScan->Session().SetDeviceCheck(MakeFirmwareCheckHook());
 
-    m_pUpload = std::make_unique<CMainScreenUpload>(GetSafeHwnd(), m_pScan->Session(), m_pScan->InfoText(),
-                                                    [this] { return GetProject(); }, this);
+    m_pUpload = std::make_unique<CMainScreenUpload>(
+        GetSafeHwnd(), m_pScan->Session(), m_pScan->InfoText(), [this] { return GetProject(); }, this);
     StartThreads();
     SetTimer(TMEVT_NET_STATE, 5000);
     return CVeskDialog::OnInitDialog();

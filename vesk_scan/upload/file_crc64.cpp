@@ -1,13 +1,13 @@
 #include "upload/file_crc64.h"
 
-#include <lzma.h>
-
 #include <cinttypes>
 #include <cstdio>
+#include <lzma.h>
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr size_t kReadBlock = 256 * 1024;
 

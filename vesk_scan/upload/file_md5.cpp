@@ -1,12 +1,12 @@
 #include "upload/file_md5.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <memory>
+#include <openssl/evp.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Large reads: the digest does not depend on the block size, the speed does.
 constexpr size_t kReadBlock = 256 * 1024;

@@ -19,5 +19,5 @@ const std::vector<VeskctlCommand> &VeskctlCommands();
 
 #define VESKCTL_CONCAT2(a, b) a##b
 #define VESKCTL_CONCAT(a, b) VESKCTL_CONCAT2(a, b)
-#define VESKCTL_COMMAND(name, usage, fn)                                                                    \
+#define VESKCTL_COMMAND(name, usage, fn)                                                                               \
     static const bool VESKCTL_CONCAT(s_bVeskctlRegistered_, __LINE__) = RegisterVeskctlCommand({name, usage, fn})

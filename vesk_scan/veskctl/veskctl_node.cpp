@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <json/value.h>
 
-namespace {
+namespace
+{
 
 constexpr const char *USAGE = "node verify <project folder> <node id>";
 

@@ -8,17 +8,19 @@
 #include <cstdlib>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr const char *kDefaultBucket = "vesk-pjt";
 
 int Usage()
 {
-    fprintf(stderr, "usage: veskctl oss [--bucket NAME] put FILE\n"
-                    "       veskctl oss [--bucket NAME] get KEY FILE\n"
-                    "       veskctl oss crc64 FILE\n"
-                    "       veskctl oss md5 FILE [16|32]\n"
-                    "The endpoint is the registry value oss_endpoint; the bucket defaults to %s.\n",
+    fprintf(stderr,
+            "usage: veskctl oss [--bucket NAME] put FILE\n"
+            "       veskctl oss [--bucket NAME] get KEY FILE\n"
+            "       veskctl oss crc64 FILE\n"
+            "       veskctl oss md5 FILE [16|32]\n"
+            "The endpoint is the registry value oss_endpoint; the bucket defaults to %s.\n",
             kDefaultBucket);
     return 2;
 }

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 constexpr const char *USAGE = "scan <data directory> <project guid> <node id> [--on-timeout retry|giveup]";
 constexpr int SCAN_LIMIT_MS = 3600 * 1000;

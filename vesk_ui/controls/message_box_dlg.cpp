@@ -25,11 +25,34 @@ BOOL CVeskMessageBoxDlg::OnPreInitCtrls(CVeskCtrlArray &table)
     int H = rc.Height();
     if (m_nType == 0) {
         table.push_back({.nKind = CTRLKIND_STATIC, .nID = 1, .x = 2, .y = 20, .cx = W - 4, .cy = H - 56, .crText = 0});
-        table.push_back({.nKind = CTRLKIND_STATIC, .nID = 2, .y = H - 36, .cx = W, .cy = 36, .nFontSize = 24, .crBack = kButtonBack, .crText = kWhite});
+        table.push_back({.nKind = CTRLKIND_STATIC,
+                         .nID = 2,
+                         .y = H - 36,
+                         .cx = W,
+                         .cy = 36,
+                         .nFontSize = 24,
+                         .crBack = kButtonBack,
+                         .crText = kWhite});
     } else if (HasTwoButtons()) {
-        table.push_back({.nKind = CTRLKIND_STATIC, .nID = 1, .x = 10, .y = 20, .cx = W - 20, .cy = H - 56, .crText = 0});
-        table.push_back({.nKind = CTRLKIND_STATIC, .nID = 2, .y = H - 36, .cx = W / 2, .cy = 36, .nFontSize = 24, .crBack = kButtonBack, .crText = kWhite});
-        table.push_back({.nKind = CTRLKIND_STATIC, .nID = 3, .x = W / 2 + 1, .y = H - 36, .cx = W / 2 - 1, .cy = 36, .nFontSize = 24, .crBack = kButtonBack, .crText = kWhite});
+        table.push_back(
+            {.nKind = CTRLKIND_STATIC, .nID = 1, .x = 10, .y = 20, .cx = W - 20, .cy = H - 56, .crText = 0});
+        table.push_back({.nKind = CTRLKIND_STATIC,
+                         .nID = 2,
+                         .y = H - 36,
+                         .cx = W / 2,
+                         .cy = 36,
+                         .nFontSize = 24,
+                         .crBack = kButtonBack,
+                         .crText = kWhite});
+        table.push_back({.nKind = CTRLKIND_STATIC,
+                         .nID = 3,
+                         .x = W / 2 + 1,
+                         .y = H - 36,
+                         .cx = W / 2 - 1,
+                         .cy = 36,
+                         .nFontSize = 24,
+                         .crBack = kButtonBack,
+                         .crText = kWhite});
         table.push_back({.nKind = CTRLKIND_STATIC, .nID = 4, .x = W, .cx = 1, .cy = 1, .crText = 0});
     }
     return TRUE;

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
-
 #include <cmath>
 #include <map>
 #include <mutex>

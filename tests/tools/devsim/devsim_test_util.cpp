@@ -47,8 +47,8 @@ ClientRun RunOpenSshSftp(const DevsimProcess &tDev, const std::string &strBatch,
     cmd << "HOME=" << strHome << " SSH_ASKPASS=" << strAskPass << " SSH_ASKPASS_REQUIRE=force DISPLAY=none"
         << " sftp -P " << tDev.Ports().nSftp
         << " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o PubkeyAuthentication=no"
-        << " -o PreferredAuthentications=password -o NumberOfPasswordPrompts=1 vesk@" << tDev.Ports().strAddr
-        << " < " << strBatchFile;
+        << " -o PreferredAuthentications=password -o NumberOfPasswordPrompts=1 vesk@" << tDev.Ports().strAddr << " < "
+        << strBatchFile;
     return RunShell(cmd.str());
 }
 

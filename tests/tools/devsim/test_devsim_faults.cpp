@@ -3,14 +3,14 @@
 #include "netns_env.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
 
-namespace {
+namespace
+{
 
 const char *GUID = "faultguid01";
 // Twelve positions (default device parameters), 1.5 s per scan.
@@ -18,11 +18,15 @@ const std::vector<std::string> QUICK = {"--scan-seconds", "1.5", "--image-size",
 
 long long SizeOf(const std::string &strPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(strPath.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
-std::string NodeDir(const DevsimProcess &tDev) { return tDev.Home() + "/project/" + GUID + "/input/location_01"; }
+std::string NodeDir(const DevsimProcess &tDev)
+{
+    return tDev.Home() + "/project/" + GUID + "/input/location_01";
+}
 
 // The size the summary lists for a file, -1 when it is not listed.
 long long ListedSize(const DevsimProcess &tDev, const std::string &strName)
@@ -76,10 +80,14 @@ struct FaultCase {
     std::function<void(DevsimProcess &)> fnCheck;
 };
 
-std::ostream &operator<<(std::ostream &os, const FaultCase &c) { return os << c.pszName; }
+std::ostream &operator<<(std::ostream &os, const FaultCase &c)
+{
+    return os << c.pszName;
+}
 
 const FaultCase CASES[] = {
-    {"ErrorLineAtPercent", {"--fault", "error:7@30"},
+    {"ErrorLineAtPercent",
+     {"--fault", "error:7@30"},
      [](DevsimProcess &d) {
          std::vector<std::string> v = Scan(d);
          ASSERT_TRUE(Finished(v));
@@ -91,35 +99,40 @@ const FaultCase CASES[] = {
                  EXPECT_GT(i, nError) << "the error line comes before progress reaches 30: " << v[i];
          }
      }},
-    {"AbortAtPercent", {"--fault", "abort@40"},
+    {"AbortAtPercent",
+     {"--fault", "abort@40"},
      [](DevsimProcess &d) {
          std::vector<std::string> v = Scan(d);
          ASSERT_FALSE(v.empty());
          EXPECT_EQ(v.back().rfind("0#-100#", 0), 0u) << v.back();
          EXPECT_EQ(SizeOf(NodeDir(d) + "/location_01.js"), -1) << "a failed scan leaves no summary";
      }},
-    {"FinalLineWithoutFinished", {"--fault", "no-finished"},
+    {"FinalLineWithoutFinished",
+     {"--fault", "no-finished"},
      [](DevsimProcess &d) {
          std::vector<std::string> v = Scan(d);
          ASSERT_FALSE(v.empty());
          EXPECT_EQ(v.back().rfind("0#100#", 0), 0u);
          EXPECT_EQ(v.back().find("Finished"), std::string::npos);
      }},
-    {"ListedButMissing", {"--fault", "missing:h90_v0_depth_0.png"},
+    {"ListedButMissing",
+     {"--fault", "missing:h90_v0_depth_0.png"},
      [](DevsimProcess &d) {
          ASSERT_TRUE(Finished(Scan(d)));
          EXPECT_GT(ListedSize(d, "h90_v0_depth_0.png"), 0);
          EXPECT_EQ(SizeOf(NodeDir(d) + "/depth/h90_v0_depth_0.png"), -1);
          EXPECT_GT(SizeOf(NodeDir(d) + "/depth/h90_v40_depth_0.png"), 0);
      }},
-    {"WrongSize", {"--fault", "wrong-size:color/h0_v0_color_2.jpg"},
+    {"WrongSize",
+     {"--fault", "wrong-size:color/h0_v0_color_2.jpg"},
      [](DevsimProcess &d) {
          ASSERT_TRUE(Finished(Scan(d)));
          long long nListed = ListedSize(d, "h0_v0_color_2.jpg");
          EXPECT_GT(nListed, 0);
          EXPECT_EQ(SizeOf(NodeDir(d) + "/color/h0_v0_color_2.jpg"), nListed / 2);
      }},
-    {"LateFile", {"--fault", "late:h270_v-40_align.jpg:3"},
+    {"LateFile",
+     {"--fault", "late:h270_v-40_align.jpg:3"},
      [](DevsimProcess &d) {
          ASSERT_TRUE(Finished(Scan(d)));
          std::string strPath = NodeDir(d) + "/align/h270_v-40_align.jpg";
@@ -128,14 +141,16 @@ const FaultCase CASES[] = {
              std::this_thread::sleep_for(std::chrono::milliseconds(100));
          EXPECT_EQ(SizeOf(strPath), ListedSize(d, "h270_v-40_align.jpg"));
      }},
-    {"StartRefused", {"--fault", "start-refuse"},
+    {"StartRefused",
+     {"--fault", "start-refuse"},
      [](DevsimProcess &d) {
          Json::Value tReply;
          ASSERT_TRUE(StartDeviceScan(d, GUID, 1, "", tReply));
          EXPECT_NE(tReply["result"].asString(), "ok");
          EXPECT_TRUE(tReply["val"].isString());
      }},
-    {"StatusQueriesHeld", {"--fault", "status-hold@30:1.5"},
+    {"StatusQueriesHeld",
+     {"--fault", "status-hold@30:1.5"},
      [](DevsimProcess &d) {
          Json::Value tReply;
          ASSERT_TRUE(StartDeviceScan(d, GUID, 1, "", tReply));
@@ -144,7 +159,8 @@ const FaultCase CASES[] = {
          EXPECT_TRUE(Finished(v)) << "queries answer again after the hold";
          EXPECT_TRUE(TcpPortAnswers(d.Ports().strAddr, d.Ports().nScan)) << "held, not refused";
      }},
-    {"ScanPortRefused", {"--fault", "status-refuse@30:1.5"},
+    {"ScanPortRefused",
+     {"--fault", "status-refuse@30:1.5"},
      [](DevsimProcess &d) {
          Json::Value tReply;
          ASSERT_TRUE(StartDeviceScan(d, GUID, 1, "", tReply));
@@ -157,17 +173,19 @@ const FaultCase CASES[] = {
          EXPECT_TRUE(WaitForTcpPort(d.Ports().strAddr, d.Ports().nScan, 5000));
          EXPECT_TRUE(Finished(FollowScan(d, GUID, 1)));
      }},
-    {"SlowReplies", {"--fault", "slow:400"},
+    {"SlowReplies",
+     {"--fault", "slow:400"},
      [](DevsimProcess &d) {
          Json::Value tReply;
          std::string strError;
          auto tStart = std::chrono::steady_clock::now();
-         ASSERT_TRUE(PostDeviceCommand(d.Ports().strAddr, d.Ports().nSystem, DeviceCommand("API_get_version"),
-                                       tReply, strError));
+         ASSERT_TRUE(PostDeviceCommand(d.Ports().strAddr, d.Ports().nSystem, DeviceCommand("API_get_version"), tReply,
+                                       strError));
          EXPECT_GE(std::chrono::steady_clock::now() - tStart, std::chrono::milliseconds(400));
          EXPECT_EQ(tReply["result"].asString(), "ok");
      }},
-    {"UpgradeRefused", {"--fault", "upgrade-refuse"},
+    {"UpgradeRefused",
+     {"--fault", "upgrade-refuse"},
      [](DevsimProcess &d) {
          ASSERT_TRUE(WriteTextFile(d.Home() + "/upgrade/0123456789abcdef.gpg", "firmware"));
          Json::Value tRequest = DeviceCommand("API_upgrade"), tReply;
@@ -179,7 +197,9 @@ const FaultCase CASES[] = {
      }},
 };
 
-class DevsimFault : public ::testing::TestWithParam<FaultCase> {};
+class DevsimFault : public ::testing::TestWithParam<FaultCase>
+{
+};
 
 TEST_P(DevsimFault, ShowsUp)
 {

@@ -11,17 +11,17 @@
 #include "scene_renderer.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-#include <opencv2/imgproc.hpp>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
+#include <opencv2/imgproc.hpp>
 #include <set>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 std::string SourceDir()
 {

@@ -7,26 +7,27 @@
 #include "project/sweep_plan.h"
 #include "temp_dir.h"
 
-#include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
+#include <opencv2/imgcodecs.hpp>
 #include <set>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 const char *GUID = "5f3a9c1e2b7d4a60";
-const std::vector<std::string> SMALL_IMAGES = {"--scan-seconds", "1.5", "--image-size", "64x48", "--depth-size",
-                                               "32x24"};
+const std::vector<std::string> SMALL_IMAGES = {"--scan-seconds", "1.5",          "--image-size",
+                                               "64x48",          "--depth-size", "32x24"};
 
 long long SizeOf(const std::string &strPath)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(strPath.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
@@ -39,7 +40,8 @@ int CountFiles(const std::string &strFolder, const std::string &strExt)
     return n;
 }
 
-class DevsimScan : public ::testing::Test {
+class DevsimScan : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -146,8 +148,10 @@ TEST_F(DevsimScan, PsftpFetchesTheNodeAsTheConsoleDoes)
         const char *pszLocal, *pszRemote, *pszSuffix;
         bool bOnlyLevel0;
     };
-    const Kind vKinds[] = {{"color", "color", "_color.jpg", false},  {"color2", "color2", "_color.jpg", true},
-                           {"depth", "depth", "_depth_0.png", false}, {"depth2", "zip", "_depth.png", false},
+    const Kind vKinds[] = {{"color", "color", "_color.jpg", false},
+                           {"color2", "color2", "_color.jpg", true},
+                           {"depth", "depth", "_depth_0.png", false},
+                           {"depth2", "zip", "_depth.png", false},
                            {"align", "align", "_align.jpg", false}};
     std::string strBatch;
     for (const ImagePosition &p : m_tPlan.setPositions) {
@@ -221,7 +225,7 @@ TEST_F(DevsimScan, RegetResumesAFileCutOffByADroppedConnection)
 {
     ASSERT_TRUE(m_tDev.Stop());
     ASSERT_TRUE(m_tDev.Start(m_tDir.Sub("device"), {"--scan-seconds", "1", "--image-size", "320x240", "--depth-size",
-                                                   "32x24", "--fault", "sftp-drop:color/h60_v0_color.jpg@3000"}));
+                                                    "32x24", "--fault", "sftp-drop:color/h60_v0_color.jpg@3000"}));
     ASSERT_EQ(ScanNode().back(), "0#100#Scan Finished");
     std::string strRemote = std::string("/project/") + GUID + "/input/location_01/color";
     std::string strLocal = m_tDir.Sub("dl"), strHome = m_tDir.Sub("home");
@@ -235,8 +239,8 @@ TEST_F(DevsimScan, RegetResumesAFileCutOffByADroppedConnection)
     EXPECT_GT(nPartial, 0) << tFirst.strOutput;
     EXPECT_LE(nPartial, 3000);
 
-    ClientRun tSecond = RunPsftp(
-        m_tDev, "lcd " + strLocal + "\ncd " + strRemote + "\nreget h60_v0_color.jpg\nexit\n", strHome);
+    ClientRun tSecond =
+        RunPsftp(m_tDev, "lcd " + strLocal + "\ncd " + strRemote + "\nreget h60_v0_color.jpg\nexit\n", strHome);
     EXPECT_EQ(tSecond.nExit, 0) << tSecond.strOutput;
     EXPECT_EQ(ReadTextFile(strLocal + "/h60_v0_color.jpg"), ReadTextFile(strFull));
     EXPECT_NE(m_tDev.Log().find("fault sftp-drop"), std::string::npos);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <apr_pools.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>

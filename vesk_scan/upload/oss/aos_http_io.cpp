@@ -5,14 +5,14 @@
 
 #include <apr_general.h>
 #include <apr_thread_mutex.h>
-#include <mxml.h>
-
 #include <mutex>
+#include <mxml.h>
 #include <vector>
 
 static constexpr const char kAosLogSource[] = "aos_http_io.c";
 
-namespace {
+namespace
+{
 
 struct HttpIoGlobals {
     int nRefCount = 0;

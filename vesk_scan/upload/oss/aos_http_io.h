@@ -8,9 +8,8 @@
 
 #include <apr_file_io.h>
 #include <apr_tables.h>
-#include <curl/curl.h>
-
 #include <cstdint>
+#include <curl/curl.h>
 #include <string>
 
 constexpr int AOS_MAX_IDLE_HANDLES = 32;

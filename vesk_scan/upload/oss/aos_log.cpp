@@ -8,7 +8,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr size_t kMaxLogLine = 4090;
 std::atomic<FILE *> g_pLogFile{nullptr};
@@ -19,10 +20,10 @@ size_t FormatPrefix(char *pszOut, size_t nSize, const char *pszSource, int nLine
     gettimeofday(&tNow, nullptr);
     tm tLocal{};
     localtime_r(&tNow.tv_sec, &tLocal);
-    int n = snprintf(pszOut, nSize, "[%04d-%02d-%02d %02d:%02d:%02d.%03d] %lld %s:%d ", tLocal.tm_year + 1900,
-                     tLocal.tm_mon + 1, tLocal.tm_mday, tLocal.tm_hour, tLocal.tm_min, tLocal.tm_sec,
-                     static_cast<int>(tNow.tv_usec / 1000), static_cast<long long>(syscall(SYS_gettid)), pszSource,
-                     nLine);
+    int n =
+        snprintf(pszOut, nSize, "[%04d-%02d-%02d %02d:%02d:%02d.%03d] %lld %s:%d ", tLocal.tm_year + 1900,
+                 tLocal.tm_mon + 1, tLocal.tm_mday, tLocal.tm_hour, tLocal.tm_min, tLocal.tm_sec,
+                 static_cast<int>(tNow.tv_usec / 1000), static_cast<long long>(syscall(SYS_gettid)), pszSource, nLine);
     return n < 0 ? 0 : (static_cast<size_t>(n) < nSize ? static_cast<size_t>(n) : nSize - 1);
 }
 

@@ -5,13 +5,13 @@
 #include "upload/oss/aos_util.h"
 
 #include <apr_strings.h>
-
 #include <cstring>
 #include <memory>
 
 static constexpr const char kAosLogSource[] = "aos_transport.c";
 
-namespace {
+namespace
+{
 
 struct TransportContext {
     RequestOptions *pOptions = nullptr;
@@ -177,8 +177,7 @@ int SetMethod(CURL *pCurl, const HttpRequest &tRequest)
     return AOSE_OK;
 }
 
-int SetupHandle(CURL *pCurl, TransportContext &tCtx, const std::string &strUrl, curl_slist *pHeaders,
-                char *pszErrorBuf)
+int SetupHandle(CURL *pCurl, TransportContext &tCtx, const std::string &strUrl, curl_slist *pHeaders, char *pszErrorBuf)
 {
     const HttpController &tCtl = tCtx.pOptions->tCtl;
     AOS_SETOPT(pCurl, CURLOPT_PRIVATE, &tCtx);
@@ -236,8 +235,9 @@ int aos_curl_http_transport_perform(RequestOptions &tOptions, HttpRequest &tRequ
     if (nResult != AOSE_OK)
         return Fail(tOptions, nResult, "invalid argument");
     if (tRequest.eMethod == HTTP_PUT || tRequest.eMethod == HTTP_POST) {
-        apr_table_set(tRequest.pHeaders, "Content-Length",
-                      apr_psprintf(tOptions.tPool.Get(), "%" APR_INT64_T_FMT, static_cast<apr_int64_t>(tRequest.nBodyLen)));
+        apr_table_set(
+            tRequest.pHeaders, "Content-Length",
+            apr_psprintf(tOptions.tPool.Get(), "%" APR_INT64_T_FMT, static_cast<apr_int64_t>(tRequest.nBodyLen)));
     }
     HandleLease tLease;
     if (tLease.pCurl == nullptr) {

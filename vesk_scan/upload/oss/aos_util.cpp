@@ -5,16 +5,16 @@
 
 #include <apr_base64.h>
 #include <arpa/inet.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 static constexpr const char kAosLogSource[] = "aos_util.c";
 
-namespace {
+namespace
+{
 
 bool StaysUnencoded(unsigned char c)
 {
@@ -84,8 +84,7 @@ int aos_query_params_to_string(const apr_table_t *pQuery, std::string &strOut)
 std::string aos_get_gmt_str_time(time_t tWhen)
 {
     static const char *kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char *kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     tm tGmt{};
     gmtime_r(&tWhen, &tGmt);
     char szText[AOS_MAX_GMT_TIME_LEN];

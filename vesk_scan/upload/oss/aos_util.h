@@ -3,7 +3,6 @@
 #pragma once
 
 #include <apr_tables.h>
-
 #include <cstdint>
 #include <ctime>
 #include <string>

@@ -6,7 +6,6 @@
 
 #include <apr_pools.h>
 #include <apr_tables.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +29,8 @@ struct HttpController {
 };
 
 // Owns one APR pool; everything a call allocates dies with it.
-class AosPool {
+class AosPool
+{
 public:
     explicit AosPool(apr_pool_t *pParent = nullptr);
     ~AosPool();

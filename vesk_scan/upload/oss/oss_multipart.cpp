@@ -8,7 +8,8 @@
 
 static constexpr const char kAosLogSource[] = "oss_util.c";
 
-namespace {
+namespace
+{
 
 void SetQuery(HttpRequest &tRequest, const char *pszKey, const std::string &strValue)
 {
@@ -44,8 +45,8 @@ OssStatus SetBodyFromFile(RequestOptions &tOptions, const UploadFileRange &tRang
         return aos_status_create(AOSE_FILE_OR_DATE_ERROR, AOS_OPEN_FILE_ERROR_CODE, "stat local file failed");
     int64_t nStart = tRange.nStart, nEnd = tRange.nEnd < tInfo.size ? tRange.nEnd : tInfo.size;
     if (nStart > tInfo.size) {
-        aos_error_log("read range beyond file size, read start:%lld, file size:%lld\n",
-                      static_cast<long long>(nStart), static_cast<long long>(tInfo.size));
+        aos_error_log("read range beyond file size, read start:%lld, file size:%lld\n", static_cast<long long>(nStart),
+                      static_cast<long long>(tInfo.size));
         nStart = tInfo.size;
     }
     if (nEnd < nStart)
@@ -69,8 +70,8 @@ void SetBodyFromText(RequestOptions &tOptions, const std::string &strBody, HttpR
 } // namespace
 
 OssStatus oss_init_multipart_upload(RequestOptions &tOptions, const std::string &strBucket,
-                                    const std::string &strObject, std::string &strUploadId,
-                                    const apr_table_t *pHeaders, apr_table_t **ppRespHeaders)
+                                    const std::string &strObject, std::string &strUploadId, const apr_table_t *pHeaders,
+                                    apr_table_t **ppRespHeaders)
 {
     HttpRequest tRequest;
     HttpResponse tResponse;
@@ -95,16 +96,14 @@ OssStatus oss_list_upload_part(RequestOptions &tOptions, const std::string &strB
     SetQuery(tRequest, "max-parts", std::to_string(tParams.nMaxRet));
     SetQuery(tRequest, "part-number-marker", tParams.strPartNumberMarker);
     OssStatus tStatus = oss_process_request(tOptions, tRequest, tResponse);
-    if (tStatus.IsOk() &&
-        !oss_list_parts_parse_from_body(aos_buf_list_content(tResponse.tBody), tParams, vParts))
+    if (tStatus.IsOk() && !oss_list_parts_parse_from_body(aos_buf_list_content(tResponse.tBody), tParams, vParts))
         tStatus = XmlParseFailed(tStatus);
     return Finish(tStatus, tResponse, ppRespHeaders);
 }
 
 OssStatus oss_multipart_upload_part_from_file(RequestOptions &tOptions, const std::string &strBucket,
                                               const std::string &strObject, const std::string &strUploadId,
-                                              int nPartNum, const UploadFileRange &tRange,
-                                              apr_table_t **ppRespHeaders)
+                                              int nPartNum, const UploadFileRange &tRange, apr_table_t **ppRespHeaders)
 {
     HttpRequest tRequest;
     HttpResponse tResponse;

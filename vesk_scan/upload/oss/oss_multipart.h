@@ -9,8 +9,8 @@
 #include <vector>
 
 OssStatus oss_init_multipart_upload(RequestOptions &tOptions, const std::string &strBucket,
-                                    const std::string &strObject, std::string &strUploadId,
-                                    const apr_table_t *pHeaders, apr_table_t **ppRespHeaders);
+                                    const std::string &strObject, std::string &strUploadId, const apr_table_t *pHeaders,
+                                    apr_table_t **ppRespHeaders);
 
 // Parts from tParams.strPartNumberMarker on, at most tParams.nMaxRet; fills the
 // truncation flag and the next marker.
@@ -21,8 +21,7 @@ OssStatus oss_list_upload_part(RequestOptions &tOptions, const std::string &strB
 // PUT of the byte range [nStart, nEnd) of the file as part nPartNum.
 OssStatus oss_multipart_upload_part_from_file(RequestOptions &tOptions, const std::string &strBucket,
                                               const std::string &strObject, const std::string &strUploadId,
-                                              int nPartNum, const UploadFileRange &tRange,
-                                              apr_table_t **ppRespHeaders);
+                                              int nPartNum, const UploadFileRange &tRange, apr_table_t **ppRespHeaders);
 
 OssStatus oss_complete_multipart_upload(RequestOptions &tOptions, const std::string &strBucket,
                                         const std::string &strObject, const std::string &strUploadId,

@@ -14,7 +14,8 @@ AosPool::AosPool(apr_pool_t *pParent)
     apr_status_t nStatus = apr_pool_create(&m_pPool, pParent);
     if (nStatus != APR_SUCCESS) {
         char szError[256];
-        aos_error_log("aos_pool_create failure, code:%d %s.\n", nStatus, apr_strerror(nStatus, szError, sizeof(szError)));
+        aos_error_log("aos_pool_create failure, code:%d %s.\n", nStatus,
+                      apr_strerror(nStatus, szError, sizeof(szError)));
         m_pPool = nullptr;
     }
 }
@@ -25,9 +26,12 @@ AosPool::~AosPool()
         apr_pool_destroy(m_pPool);
 }
 
-RequestOptions::RequestOptions() : tCtl(aos_default_http_controller()) {}
+RequestOptions::RequestOptions() : tCtl(aos_default_http_controller())
+{
+}
 
-namespace {
+namespace
+{
 
 void InitRequest(RequestOptions &tOptions, HttpMethod eMethod, HttpRequest &tRequest, HttpResponse &tResponse)
 {

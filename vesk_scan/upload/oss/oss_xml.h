@@ -4,12 +4,12 @@
 #include "upload/oss/oss_define.h"
 
 #include <mxml.h>
-
 #include <string>
 #include <vector>
 
 // A parsed document; element texts are kept as they stand.
-class XmlDoc {
+class XmlDoc
+{
 public:
     explicit XmlDoc(const std::string &strXml);
     ~XmlDoc();
