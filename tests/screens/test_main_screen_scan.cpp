@@ -30,6 +30,9 @@ TEST_F(ScannedNode, StopFailsTheScannedNodeWhateverIsSelected)
         {{0, 200, 150, NODE_STATUS_DONE}, {0, 300, 150, NODE_STATUS_READY}, {0, 400, 150, NODE_STATUS_READY}});
     bool bStarted = false, bStopped = false;
     Run([&] {
+        // This device has no system service to ask for its firmware; the
+        // firmware check has tests of its own.
+        m_dlg.GetScan()->Session().SetDeviceCheck({});
         ASSERT_EQ(Load(strGuid, 0), TRUE);
         Project().SetCurrentNodeId(2);
         m_dlg.PostMessage(VESKMSG_PROJECT_CTRL); // the scan button

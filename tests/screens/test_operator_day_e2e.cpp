@@ -156,6 +156,9 @@ protected:
     {
         if (!InDeviceNetwork())
             GTEST_SKIP() << "needs the private device network (scripts/netns-run)";
+        // The firmware check before each scan accepts the simulator's class and firmware.
+        ASSERT_TRUE(WriteTextFile(m_dir.Sub("registry.conf"), "opr_class=pro\ndefault_dev_ver=2.9.2,1.4.2\n"));
+        setenv("VESK_REGISTRY_FILE", m_dir.Sub("registry.conf").c_str(), 1);
         MainScreenTest::SetUp();
         setenv("HOME", m_dir.Sub("home").c_str(), 1); // psftp keeps its host keys there
         ASSERT_TRUE(m_device.Start(DeviceRoot(), kDeviceArgs)) << m_device.Log();

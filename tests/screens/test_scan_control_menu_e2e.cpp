@@ -11,6 +11,7 @@
 #include "screens/project_ctrl_menu.h"
 #include "screens/vesk_operator_dlg.h"
 #include "sim_scene.h"
+#include "temp_dir.h"
 #include "window_test_util.h"
 
 #include <filesystem>
@@ -30,6 +31,10 @@ protected:
         DeviceConfigValues tValues;
         tValues.bLayoutDisplay = true;
         m_pConfig = std::make_unique<DeviceTestConfig>(tValues);
+        // The firmware check before the scan accepts the simulator's class and firmware.
+        const std::string strRegistry = m_pConfig->Root() + "/registry.conf";
+        ASSERT_TRUE(WriteTextFile(strRegistry, "opr_class=pro\ndefault_dev_ver=2.9.2,1.4.2\n"));
+        setenv("VESK_REGISTRY_FILE", strRegistry.c_str(), 1);
         std::filesystem::create_directory_symlink(ProjectionToolDir(), m_pConfig->StartDir() + "/projection");
         ASSERT_TRUE(m_device.Start(m_pConfig->Root() + "/device",
                                    {"--scan-seconds", "3", "--image-size", "64x48", "--depth-size", "160x120"}))
