@@ -5,6 +5,7 @@
 #include "layout/layout.h"
 #include "main_screen_fixture.h"
 #include "project/project.h"
+#include "screens/main_screen_scan.h"
 #include "window_test_util.h"
 
 namespace
