@@ -82,11 +82,18 @@ QImage GrabScreen()
     return screen;
 }
 
+// Every step's screen is grabbed; it is kept in $VESK_PICTURE_DIR/day when
+// that is set (docs/day when the pictures are made for review).
 void SavePicture(const std::string &strName)
 {
-    const std::string strDir = std::string(VESK_DAY_PICTURES);
+    const auto screen = GrabScreen();
+    EXPECT_FALSE(screen.isNull()) << strName;
+    const char *pszDir = getenv("VESK_PICTURE_DIR");
+    if (pszDir == nullptr)
+        return;
+    const std::string strDir = std::string(pszDir) + "/day";
     std::filesystem::create_directories(strDir);
-    EXPECT_TRUE(GrabScreen().save(QString::fromStdString(strDir + "/" + strName))) << strName;
+    EXPECT_TRUE(screen.save(QString::fromStdString(strDir + "/" + strName))) << strName;
 }
 
 void Click(CWnd *pCtrl)
