@@ -3,9 +3,12 @@
 // made through the create cell with a camera template, four nodes of scene 1
 // scanned from the scan button (one of them a door-passing node), window,
 // door and mirror marks from the pre-edit menu, scene 2 on floor 2 with its
-// nodes, an SFTP connection cut in the middle of a node's download, then the
-// project closed, reopened from the list as it was, and the program quit
-// through the main menu. A picture of the whole screen is kept at each step.
+// nodes, an SFTP connection cut in the middle of a node's download, the
+// project uploaded over rsync to a real sshd and to the object store
+// (vesk-ossd) with its registration, then the project closed, reopened from
+// the list as it was, and the program quit through the main menu. A picture
+// of the whole screen is kept at each step.
+#include "app/config.h"
 #include "app/operator_app_panels.h"
 #include "controls/message_box_answer.h"
 #include "device/node_verify.h"
@@ -14,6 +17,7 @@
 #include "layout/layout.h"
 #include "main_screen_fixture.h"
 #include "netns_env.h"
+#include "ossd_process.h"
 #include "project/project.h"
 #include "project/project_paths.h"
 #include "project/sweep_plan.h"
@@ -23,6 +27,10 @@
 #include "screens/pre_edit_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
+#include "sshd_process.h"
+#include "upload/object_uploader.h"
+#include "upload/upload_control.h"
+#include "upload/upload_task.h"
 #include "window/dialog.h"
 #include "window_test_util.h"
 
@@ -36,13 +44,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace
 {
 
-const char *const kConfigJs = "{\"devaccessaddr\":\"192.168.0.118\",\"devcport\":\"4999\",\"devdport\":\"22\","
-                              "\"runtime_download\":\"enabled\",\"enable_layout_disp\":\"disabled\"}";
+// config.js of the day; the upload step names its server in "uploadurl".
+std::string ConfigJs(const std::string &strUploadUrl = "")
+{
+    std::string strJs = "{\"devaccessaddr\":\"192.168.0.118\",\"devcport\":\"4999\",\"devdport\":\"22\","
+                        "\"runtime_download\":\"enabled\",\"enable_layout_disp\":\"disabled\"";
+    if (!strUploadUrl.empty())
+        strJs += ",\"uploadurl\":\"" + strUploadUrl + "\"";
+    return strJs + "}";
+}
 const std::vector<std::string> kDeviceArgs = {"--scan-seconds", "2",      "--image-size", "64x48",
                                               "--depth-size",   "160x120"};
 // The file whose download the device cuts half-way in step 5.
@@ -118,6 +134,16 @@ std::string DeviceSummary(const std::string &strHome, const std::string &strGuid
     return strHome + "/(no " + strName + ")";
 }
 
+// Every archive of the project's upload folder by name.
+std::map<std::string, std::string> LocalArchives(const std::string &strRoot, const std::string &strGuid)
+{
+    std::map<std::string, std::string> mArchives;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(ArchiveFolder(strRoot, strGuid), ec))
+        mArchives[e.path().filename().string()] = ReadFile(e.path().string());
+    return mArchives;
+}
+
 void ExpectSameNodes(const std::vector<NodeInfo> &a, const std::vector<NodeInfo> &b)
 {
     ASSERT_EQ(a.size(), b.size());
@@ -157,17 +183,24 @@ void ExpectSameScenes(const std::vector<SceneInfo> &a, const std::vector<SceneIn
 class OperatorDay : public MainScreenTest
 {
 protected:
-    OperatorDay() : MainScreenTest(true, kConfigJs) {}
+    OperatorDay() : MainScreenTest(true, ConfigJs()) {}
 
     void SetUp() override
     {
         if (!InDeviceNetwork())
             GTEST_SKIP() << "needs the private device network (scripts/netns-run)";
+        // The object store and registration service, and the upload server.
+        ASSERT_TRUE(m_oss.Start(m_dir.Sub("oss"), {std::string(OSS_ACCESS_KEY_ID) + ":" + OSS_ACCESS_KEY_SECRET}))
+            << m_oss.Log();
         // The firmware check before each scan accepts the simulator's class and firmware.
-        ASSERT_TRUE(WriteTextFile(m_dir.Sub("registry.conf"), "opr_class=pro\ndefault_dev_ver=2.9.2,1.4.2\n"));
+        ASSERT_TRUE(WriteTextFile(m_dir.Sub("registry.conf"), "opr_class=pro\ndefault_dev_ver=2.9.2,1.4.2\n"
+                                                              "oss_endpoint=" +
+                                                                  m_oss.Endpoint() + "\nreg_url=http://" +
+                                                                  m_oss.Endpoint() + "\n"));
         setenv("VESK_REGISTRY_FILE", m_dir.Sub("registry.conf").c_str(), 1);
         MainScreenTest::SetUp();
         setenv("HOME", m_dir.Sub("home").c_str(), 1); // psftp keeps its host keys there
+        ASSERT_TRUE(m_sshd.Start(StartDir() + "/sshkey")) << m_sshd.Log();
         ASSERT_TRUE(m_device.Start(DeviceRoot(), kDeviceArgs)) << m_device.Log();
     }
     void TearDown() override
@@ -175,6 +208,14 @@ protected:
         CancelPendingAnswers();
         if (m_device.Pid() > 0)
             m_device.Stop();
+        m_sshd.Stop();
+        m_oss.Stop();
+        if (!m_strGuid.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(std::filesystem::path(SshdProcess::RemoteZipFolder(m_strGuid)).parent_path(),
+                                        ec);
+        }
+        unsetenv("VESK_REGISTRY_FILE");
         if (!m_strOldCwd.empty())
             MainScreenTest::TearDown();
     }
@@ -240,7 +281,34 @@ protected:
         return nNode;
     }
 
+    // The upload button of the scan control menu with "uploadurl" set to
+    // strUrl; the operator confirms the upload network and the end box.
+    // true when the upload ended complete.
+    bool UploadTo(const std::string &strUrl)
+    {
+        EXPECT_TRUE(WriteTextFile(StartDir() + "/config.js", ConfigJs(strUrl)));
+        GetConfig().Load(StartDir());
+        VeskMessageBox_SetNextAnswer(IDOK); // connected to the upload network
+        VeskMessageBox_SetNextAnswer(IDOK); // the end of the upload
+        Click(CtrlMenu().GetCtrl(CProjectCtrlMenu::IDC_UPLOAD));
+        if (!WaitUntil([&] { return Project().GetActivity() == PROJECT_ACTIVITY_UPLOADING; }, 10000)) {
+            ADD_FAILURE() << strUrl << ": the upload did not start; box \"" << TakeBoxText() << "\"";
+            return false;
+        }
+        if (!WaitUntil([&] { return Project().GetActivity() == PROJECT_ACTIVITY_IDLE; }, 300000)) {
+            ADD_FAILURE() << strUrl << ": the upload did not end";
+            return false;
+        }
+        PumpEvents(100);
+        const std::string strBox = TakeBoxText();
+        EXPECT_EQ(strBox, " 项目上传完毕") << strUrl << "\n" << ReadFile(CUploadControl::UploadLogPath(Project()));
+        return strBox == " 项目上传完毕";
+    }
+
     DevsimProcess m_device;
+    OssdProcess m_oss;
+    SshdProcess m_sshd;
+    std::string m_strGuid; // the day's project, whose upload folder TearDown removes
 };
 
 } // namespace
@@ -250,6 +318,7 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
     std::string strGuid;
     bool bQuitTapped = false, bMainHiddenAtQuit = false;
     std::vector<int32_t> vScene1, vScene2;
+    std::map<std::string, std::string> mRsynced; // the archives as the rsync upload sent them
     int32_t nDoorNode = -1, nFaultNode = -1;
     CWnd frame;
     frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
@@ -286,6 +355,7 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
             EXPECT_EQ(std::string(Project().GetProjectInfo().sweep_param), SweepParamTemplates()[1].strParam);
             EXPECT_FALSE(Manager().IsWindowVisible());
             strGuid = Project().GetGuid();
+            m_strGuid = strGuid;
 
             // 2. Four nodes in scene 1; the third passes a door.
             vScene1.push_back(Project().GetCurrentNodeId());
@@ -394,13 +464,13 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
             EXPECT_NE(m_device.Log().find("(fault sftp-drop)"), std::string::npos) << m_device.Log();
             SavePicture("05-fault-recovered.png");
 
-            // 6. UPLOAD - NOT PART OF THIS TEST YET. The upload screens live on
-            // another branch; once merged, this step taps the upload button of
-            // the scan control menu, uploads over rsync to a real sshd and, with
-            // "uploadurl" "oss", to vesk-ossd (both started in SetUp), follows
-            // the upload bar to its end, saves "06-uploaded.png", and after the
-            // day checks the registration, the archives on both servers
-            // against the local ones, and the whole upload in the upload log.
+            // 6. The upload button: over rsync to the upload server, then with
+            // "uploadurl" "oss" to the object store; each ends registered.
+            ASSERT_TRUE(UploadTo("192.168.0.200"));
+            mRsynced = LocalArchives(ProjectRoot(), strGuid); // base.7z is packed anew for the next upload
+            ASSERT_TRUE(UploadTo("oss"));
+            EXPECT_EQ(Project().GetProjectInfo().upload_status, 2);
+            SavePicture("06-uploaded.png");
 
             // 7. Back to the project list, the project opened again from its
             // cell: everything as it was.
@@ -464,4 +534,31 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
         EXPECT_FALSE(strLocal.empty());
         EXPECT_EQ(strLocal, ReadFile(DeviceSummary(m_device.Home(), strGuid, nNode)));
     }
+
+    // Each server holds every archive as that upload sent it, the project
+    // is registered once per upload, and the upload log holds both uploads.
+    const std::map<std::string, std::string> mLocal = LocalArchives(ProjectRoot(), strGuid);
+    EXPECT_GE(mLocal.size(), 2 * vAll.size()) << "the nodes' colour and depth archives";
+    EXPECT_EQ(mRsynced.size(), mLocal.size());
+    for (const auto &[strName, strData] : mRsynced) {
+        SCOPED_TRACE(strName);
+        EXPECT_FALSE(strData.empty());
+        EXPECT_TRUE(ReadFile(SshdProcess::RemoteZipFolder(strGuid) + "/" + strName) == strData) << "rsync";
+        if (strName != "base.7z")
+            EXPECT_TRUE(mLocal.count(strName) != 0 && mLocal.at(strName) == strData) << "packed only once";
+    }
+    for (const auto &[strName, strData] : mLocal) {
+        SCOPED_TRACE(strName);
+        EXPECT_TRUE(ReadFile(m_dir.Sub("oss/") + UPLOAD_BUCKET + "/" + strGuid + "/zipdata/" + strName) == strData)
+            << "object store";
+    }
+    const std::string strRegs = ReadFile(m_dir.Sub("oss/.ossd/registrations.jsonl"));
+    EXPECT_EQ(std::count(strRegs.begin(), strRegs.end(), '\n'), 2) << strRegs;
+    EXPECT_NE(strRegs.find("\"projectUrl\":\"" + strGuid + "\""), std::string::npos) << strRegs;
+    const std::string strLog = ReadFile(project.GetProjectRoot() + "/" + strGuid + "/input/log/upload.log");
+    EXPECT_NE(strLog.find("数据打包传输"), std::string::npos) << strLog;
+    size_t nOk = 0;
+    for (size_t n = strLog.find("Upload ok"); n != std::string::npos; n = strLog.find("Upload ok", n + 1))
+        ++nOk;
+    EXPECT_GE(nOk, 2u) << strLog;
 }
