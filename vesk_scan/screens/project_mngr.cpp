@@ -36,12 +36,6 @@ constexpr int kCellSpacing = 12;
 // Cells beyond the page unit the guid buffers allow for.
 constexpr int kSpareCells = 12;
 
-bool FileExists(const std::string &strPath)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(strPath, ec);
-}
-
 } // namespace
 
 CProjectMngr::CProjectMngr(CWnd *pParent) : CVeskDialog(pParent), m_pTasks(std::make_unique<TaskQueue>())
@@ -226,7 +220,7 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
         std::string strPicture = strColor;
         if (tSummary.bYFlag) {
             strPicture = PreviewPath(strRoot, strGuid);
-            if (!FileExists(strPicture) && FileExists(strColor)) {
+            if (!IsRegularFile(strPicture) && IsRegularFile(strColor)) {
                 std::error_code ec;
                 std::filesystem::create_directories(std::filesystem::path(strPicture).parent_path(), ec);
                 RestoreImageCopy(strColor, strPicture);
