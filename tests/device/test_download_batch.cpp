@@ -1,9 +1,9 @@
 // The batch lines of a download pass, the local name psftp prints after "=>",
 // and the downloaded-file set.
+#include "app/file_utils.h"
 #include "device/metadata_download.h"
 #include "device/psftp_batch.h"
 #include "device_test_config.h"
-#include "project/file_utils.h"
 #include "project/project.h"
 #include "project/project_paths.h"
 

@@ -4,7 +4,7 @@
 #include "app/child_process.h"
 #include "app/debug_trace.h"
 #include "app/external_programs.h"
-#include "project/file_utils.h"
+#include "app/file_utils.h"
 
 #include <cstdio>
 

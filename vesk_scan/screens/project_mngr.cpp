@@ -2,13 +2,15 @@
 
 #include "app/config.h"
 #include "app/debug_trace.h"
+#include "app/file_utils.h"
 #include "app/operator_app_panels.h"
+#include "app/task_queue.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_static.h"
 #include "device/session_messages.h"
 #include "lists/list_ctrl.h"
-#include "project/file_utils.h"
+#include "project/delete_project.h"
 #include "project/fixed_text.h"
 #include "project/project.h"
 #include "project/project_lock.h"
@@ -17,7 +19,6 @@
 #include "screens/upload_mngr.h"
 #include "screens/vesk_operator_dlg.h"
 #include "screens/wait_dialog.h"
-#include "upload/task_queue.h"
 
 #include <QWidget>
 #include <algorithm>

@@ -4,12 +4,12 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "app/external_programs.h"
+#include "app/file_utils.h"
+#include "app/task_queue.h"
 #include "device/device_system.h"
 #include "device/metadata_download.h"
 #include "device/psftp_batch.h"
-#include "project/file_utils.h"
 #include "upload/file_md5.h"
-#include "upload/task_queue.h"
 #include "window/tick_count.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "app/config.h"
 #include "app/debug_trace.h"
+#include "app/file_utils.h"
 #include "project/atomic_file.h"
-#include "project/file_utils.h"
 #include "upload/file_md5.h"
 #include "upload/object_uploader.h"
 

@@ -1,6 +1,6 @@
 #include "upgrade/update_check.h"
 
-#include "project/file_utils.h"
+#include "app/file_utils.h"
 #include "upload/object_uploader.h"
 
 UpdateCheckResult RunUpdateCheck(VersionCatalogue &catalogue, const UpgradeDirs &dirs, const UpgradeLog &log)

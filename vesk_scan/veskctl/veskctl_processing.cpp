@@ -5,7 +5,7 @@
 #include "device/scan_session_host.h"
 #include "device/session_messages.h"
 #include "processing/node_projection.h"
-#include "processing/pack_progress.h"
+#include "project/pack_progress.h"
 #include "project/project.h"
 #include "veskctl_command.h"
 #include "veskctl_project_folder.h"
