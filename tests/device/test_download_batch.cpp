@@ -1,8 +1,9 @@
 // The batch lines of a download pass, the local name psftp prints after "=>",
 // and the downloaded-file set.
+#include "app/file_utils.h"
 #include "device/metadata_download.h"
+#include "device/psftp_batch.h"
 #include "device_test_config.h"
-#include "project/file_utils.h"
 #include "project/project.h"
 #include "project/project_paths.h"
 
@@ -123,6 +124,16 @@ TEST(PsftpBatch, PathsAreQuotedAndControlCharactersRefused)
     std::string strQuoted = NodeDataFolder(strRoot, project.GetGuid(), "color", nNode);
     strQuoted.replace(strQuoted.find('"'), 1, "\"\"");
     EXPECT_EQ(out.str().substr(0, out.str().find('\n')), "lcd \"" + strQuoted + "\"");
+
+    // The firmware upload writes its "put" line with the same words.
+    const std::pair<const char *, const char *> aWords[] = {
+        {"plain/path.gpg", "plain/path.gpg"},
+        {"/start dir/fw.gpg", "\"/start dir/fw.gpg\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"", "\"\""},
+    };
+    for (const auto &[pszWord, pszBatch] : aWords)
+        EXPECT_EQ(PsftpBatchWord(pszWord), pszBatch) << pszWord;
 
     for (const char *psz : {"x\n!echo INJECTED", "x\r!id", "tab\there", "del\x7f"})
         EXPECT_TRUE(HasUnsafeBatchText(psz)) << psz;

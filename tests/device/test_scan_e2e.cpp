@@ -1,6 +1,7 @@
 // Whole node scans against vesk-devsim in the private network: from the scan
 // button's message to the node's final status, with the real psftp, and the
 // faults the device and the network can throw at the session.
+#include "app/file_utils.h"
 #include "device/device_link.h"
 #include "device/headless_scan_screen.h"
 #include "device/node_verify.h"
@@ -8,7 +9,6 @@
 #include "device_test_config.h"
 #include "devsim_process.h"
 #include "netns_env.h"
-#include "project/file_utils.h"
 #include "project/project.h"
 #include "project/project_paths.h"
 

@@ -1,7 +1,7 @@
 // Packing for upload with the real 7z and enfuse: archive names and order,
 // totals, fusion, reuse by modification time, stops, and failing tools.
 #include "pack_fixture.h"
-#include "processing/pack_progress.h"
+#include "project/pack_progress.h"
 #include "project/project_paths.h"
 
 #include <algorithm>

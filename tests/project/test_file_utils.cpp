@@ -1,4 +1,5 @@
-#include "project/file_utils.h"
+#include "app/file_utils.h"
+#include "project/delete_project.h"
 #include "temp_dir.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // version, and the scan then starts; a failed put ends with the failure box and
 // no upgrade order; a foreign device class refuses the scan. The job's waits
 // run on a driven clock.
+#include "app/task_queue.h"
 #include "device/device_system.h"
 #include "device/headless_scan_screen.h"
 #include "device/session_messages.h"
@@ -15,7 +16,6 @@
 #include "upgrade/firmware_upgrade.h"
 #include "upgrade_test_env.h"
 #include "upload/file_md5.h"
-#include "upload/task_queue.h"
 #include "window/tick_count.h"
 
 #include <atomic>

@@ -1,12 +1,12 @@
 #include "app/config.h"
 
 #include "app/env_lock.h"
+#include "app/file_utils.h"
 #include "app/json_text.h"
 #include "app/key_value_store.h"
 #include "app/registry.h"
 #include "app/regular_file.h"
 #include "app/text_encoding.h"
-#include "project/file_utils.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,17 +4,17 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "app/external_programs.h"
+#include "app/file_utils.h"
 #include "app/regular_file.h"
 #include "device/info_panel_text.h"
 #include "device/node_summary.h"
+#include "device/psftp_batch.h"
 #include "device/scan_session_host.h"
 #include "device/session_messages.h"
-#include "project/file_utils.h"
 #include "project/project.h"
 #include "project/project_lock.h"
 #include "project/project_paths.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -41,22 +41,6 @@ constexpr int DL_ERROR_NETWORK = 2;
 constexpr int DL_NOTE_UNABLE_TO_OPEN = 0x8000007;
 constexpr int DL_NOTE_PERMISSION_DENIED = 0x8000008;
 constexpr int DL_INACTIVITY_MS = 30000;
-
-// psftp splits its command lines at blanks unless the word is quoted, and a
-// quote inside a quoted word is written twice. Words with control characters
-// never get here (see HasUnsafeBatchText): a line end would start a command.
-std::string BatchWord(const std::string &strWord)
-{
-    if (!strWord.empty() && strWord.find_first_of(" \t\"") == std::string::npos)
-        return strWord;
-    std::string strQuoted = "\"";
-    for (char c : strWord) {
-        strQuoted += c;
-        if (c == '"')
-            strQuoted += '"';
-    }
-    return strQuoted + "\"";
-}
 
 std::string Hv(int h, int v)
 {
@@ -87,8 +71,8 @@ void CreateDownloadUrl(CProject &project, const DownloadRequest &tRequest, std::
         // Neither the save nor a new node makes "color3"; lcd into a missing
         // folder would stop the whole batch.
         MakeFoldersForPath(strLocal + "/");
-        batch << "lcd " << BatchWord(strLocal) << "\n";
-        batch << "cd " << BatchWord("/project/" + strGuid + "/input/" + strNodeFolder + "/" + k.pszRemote) << "\n";
+        batch << "lcd " << PsftpBatchWord(strLocal) << "\n";
+        batch << "cd " << PsftpBatchWord("/project/" + strGuid + "/input/" + strNodeFolder + "/" + k.pszRemote) << "\n";
         if (IsRegularFile(strLocal + "/" + strName)) {
             batch << "reget " << strName << "\n";
             DebugTrace("Reget - %s is downloaded\n", strName.c_str());
@@ -97,12 +81,6 @@ void CreateDownloadUrl(CProject &project, const DownloadRequest &tRequest, std::
             DebugTrace("Get - %s,%s \n", k.pszLocal, strName.c_str());
         }
     }
-}
-
-bool HasUnsafeBatchText(const std::string &strText)
-{
-    return std::any_of(strText.begin(), strText.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 void CheckDownloadedFilesAfterFailure(CProject &project, int32_t nNode, const std::set<std::string> &setFinished)
@@ -168,8 +146,8 @@ void CMetadataDownload::WriteSummaryLines(const std::string &strGuid, int32_t nN
         return;
     const std::string strBase = ProjectFolder(m_env.project.GetProjectRoot(), strGuid) + "/input/base/";
     MakeFoldersForPath(strBase);
-    batch << "cd " << BatchWord("/project/" + strGuid + "/input/" + strNodeFolder) << "\n";
-    batch << "lcd " << BatchWord(strBase) << "\n";
+    batch << "cd " << PsftpBatchWord("/project/" + strGuid + "/input/" + strNodeFolder) << "\n";
+    batch << "lcd " << PsftpBatchWord(strBase) << "\n";
     batch << "mget " << strName << "*\n";
 }
 

@@ -43,10 +43,6 @@ void CheckDownloadedFiles(CProject &project, const std::string &strProjectRoot, 
 // file gives; a file cut short must be fetched again.
 void CheckDownloadedFilesAfterFailure(CProject &project, int32_t nNode, const std::set<std::string> &setFinished);
 
-// A control character in a batch word would end its command line and start
-// another (a line beginning with '!' runs a local command).
-bool HasUnsafeBatchText(const std::string &strText);
-
 enum class ArrowName { None, Name, TooShort };
 // psftp prints "remote:PATH => local:NAME" when a file starts: the local name
 // begins 9 characters after "=>" and runs to the end of the line.

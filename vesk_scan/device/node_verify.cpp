@@ -1,9 +1,9 @@
 #include "device/node_verify.h"
 
 #include "app/debug_trace.h"
+#include "app/file_utils.h"
 #include "app/regular_file.h"
 #include "app/split_text.h"
-#include "project/file_utils.h"
 #include "project/project.h"
 #include "project/project_paths.h"
 

@@ -1,11 +1,11 @@
 #include "device/scan_session_screen.h"
 
 #include "app/config.h"
+#include "app/task_queue.h"
 #include "device/session_messages.h"
 #include "device/similarity_check.h"
 #include "device/status_line.h"
 #include "project/project.h"
-#include "upload/task_queue.h"
 #include "window/win_api.h"
 
 CScanSessionScreen::CScanSessionScreen(IScanSessionHost &host, CThreadQueue *pScanQueue, CThreadQueue *pWorkerQueue)

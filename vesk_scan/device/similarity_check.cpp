@@ -1,7 +1,7 @@
 #include "device/similarity_check.h"
 
+#include "app/file_utils.h"
 #include "device/image_hash.h"
-#include "project/file_utils.h"
 #include "project/project.h"
 #include "project/project_paths.h"
 

@@ -1,7 +1,7 @@
 // CProject::CompressData: the packing stage of an upload.
 #include "app/debug_trace.h"
+#include "app/file_utils.h"
 #include "processing/pack_7z_files.h"
-#include "project/file_utils.h"
 #include "project/project.h"
 #include "project/project_paths.h"
 

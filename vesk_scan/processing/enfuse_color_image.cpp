@@ -3,7 +3,7 @@
 #include "app/async_exec.h"
 #include "app/debug_trace.h"
 #include "app/external_programs.h"
-#include "project/file_utils.h"
+#include "app/file_utils.h"
 #include "project/project.h"
 
 #include <cstdio>

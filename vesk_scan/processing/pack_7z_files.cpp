@@ -1,27 +1,20 @@
 #include "processing/pack_7z_files.h"
 
 #include "app/async_exec.h"
+#include "app/child_process.h"
 #include "app/debug_trace.h"
 #include "app/external_programs.h"
-#include "project/file_utils.h"
+#include "app/file_utils.h"
 
 #include <cstdio>
 
 namespace
 {
 
-std::string CommandText(const std::vector<std::string> &vArgs)
-{
-    std::string strText = "7z";
-    for (const std::string &strArg : vArgs)
-        strText += " " + strArg;
-    return strText;
-}
-
 // Runs 7z; true when it exited 0. strError names the failure otherwise.
 bool Run7z(const std::vector<std::string> &vArgs, std::string &strError)
 {
-    DebugTrace("%s\n", CommandText(vArgs).c_str());
+    DebugTrace("%s\n", FormatCommandLine("7z", vArgs).c_str());
     int nExit = -1;
     if (!ShellRunAndWait("7z", vArgs, &nExit)) {
         strError = MissingProgramMessage("7z.exe");

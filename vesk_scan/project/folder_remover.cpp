@@ -1,7 +1,7 @@
 #include "project/folder_remover.h"
 
 #include "app/debug_trace.h"
-#include "project/file_utils.h"
+#include "app/file_utils.h"
 
 #include <atomic>
 #include <cerrno>

@@ -2,8 +2,9 @@
 
 #include "app/config.h"
 #include "app/debug_trace.h"
+#include "app/file_utils.h"
 #include "project/atomic_file.h"
-#include "project/file_utils.h"
+#include "project/delete_project.h"
 #include "project/fixed_text.h"
 #include "project/json_file.h"
 #include "project/project_guid.h"

@@ -3,8 +3,8 @@
 // while it is open. Every operation takes the project lock for its own access.
 #pragma once
 
-#include "processing/pack_progress.h"
 #include "project/download_queue.h"
+#include "project/pack_progress.h"
 #include "project/project_file.h"
 #include "project/project_types.h"
 #include "project/sweep_plan.h"

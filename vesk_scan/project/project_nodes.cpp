@@ -1,6 +1,6 @@
 // CProject: scan nodes, their layout relations and their folders.
 #include "app/debug_trace.h"
-#include "project/file_utils.h"
+#include "app/file_utils.h"
 #include "project/folder_remover.h"
 #include "project/project.h"
 #include "project/project_lock.h"

@@ -3,8 +3,8 @@
 // runs on the screen's task queue.
 #pragma once
 
+#include "app/task_queue.h"
 #include "upgrade/firmware_upgrade.h"
-#include "upload/task_queue.h"
 
 #include <functional>
 #include <memory>

@@ -2,13 +2,15 @@
 
 #include "app/config.h"
 #include "app/debug_trace.h"
+#include "app/file_utils.h"
 #include "app/operator_app_panels.h"
+#include "app/task_queue.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_static.h"
 #include "device/session_messages.h"
 #include "lists/list_ctrl.h"
-#include "project/file_utils.h"
+#include "project/delete_project.h"
 #include "project/fixed_text.h"
 #include "project/project.h"
 #include "project/project_lock.h"
@@ -17,7 +19,6 @@
 #include "screens/upload_mngr.h"
 #include "screens/vesk_operator_dlg.h"
 #include "screens/wait_dialog.h"
-#include "upload/task_queue.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -35,12 +36,6 @@ constexpr int kCellHeight = 180;
 constexpr int kCellSpacing = 12;
 // Cells beyond the page unit the guid buffers allow for.
 constexpr int kSpareCells = 12;
-
-bool FileExists(const std::string &strPath)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(strPath, ec);
-}
 
 } // namespace
 
@@ -226,7 +221,7 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
         std::string strPicture = strColor;
         if (tSummary.bYFlag) {
             strPicture = PreviewPath(strRoot, strGuid);
-            if (!FileExists(strPicture) && FileExists(strColor)) {
+            if (!IsRegularFile(strPicture) && IsRegularFile(strColor)) {
                 std::error_code ec;
                 std::filesystem::create_directories(std::filesystem::path(strPicture).parent_path(), ec);
                 RestoreImageCopy(strColor, strPicture);

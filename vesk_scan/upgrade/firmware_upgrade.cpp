@@ -4,16 +4,17 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "app/external_programs.h"
+#include "app/file_utils.h"
+#include "app/task_queue.h"
 #include "device/device_system.h"
 #include "device/metadata_download.h"
+#include "device/psftp_batch.h"
 #include "upload/file_md5.h"
-#include "upload/task_queue.h"
 #include "window/tick_count.h"
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -29,20 +30,19 @@ void Pause(DWORD nMs, const UpgradeSleep &fnSleep)
         fnSleep(std::min<DWORD>(nMs - nPassed, 100));
 }
 
-std::string BatchWord(const std::string &strWord)
-{
-    return strWord.find(' ') == std::string::npos ? strWord : "\"" + strWord + "\"";
-}
-
 // true when psftp put the file: it ended by itself with status 0 and said
 // nothing fatal.
 bool PutFirmware(const FirmwareJob &job, const std::string &strRemote)
 {
+    if (HasUnsafeBatchText(job.strFirmwarePath)) {
+        DebugTrace("firmware put refused: a control character in %s\n", job.strFirmwarePath.c_str());
+        return false;
+    }
     const std::string strBatch = job.strTempDir + "/GETFILE";
     {
         std::ofstream batch(strBatch, std::ios::trunc);
         batch << "cd upgrade/\n";
-        batch << "put " << BatchWord(job.strFirmwarePath) << " " << strRemote << "\n";
+        batch << "put " << PsftpBatchWord(job.strFirmwarePath) << " " << strRemote << "\n";
         if (!batch)
             return false;
     }
@@ -73,13 +73,6 @@ bool PutFirmware(const FirmwareJob &job, const std::string &strRemote)
         return false;
     }
     return true;
-}
-
-bool FileExists(const std::string &strPath)
-{
-    struct stat st {
-    };
-    return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -187,7 +180,7 @@ bool FirmwareCheck(IFirmwareUpgradeUi &ui, TaskQueue &queue, VersionCatalogue &c
     }
     const std::string strFirmware = dirs.strPackageDir + "/" + tItem.strDevUrl;
     DebugTrace("firmwarelFile=%s\n", strFirmware.c_str());
-    if (!IsPlainFileName(tItem.strDevUrl) || !FileExists(strFirmware)) {
+    if (!IsPlainFileName(tItem.strDevUrl) || !IsRegularFile(strFirmware)) {
         ui.MessageBox("本地未发现可用固件,请进入软件升级管理中扫描下载固件.", "提示", 0);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/debug_trace.h"
+#include "app/file_utils.h"
 #include "project/atomic_file.h"
 #include "upload/file_md5.h"
 #include "upload/object_uploader.h"
@@ -9,18 +10,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-
-bool FileExists(const std::string &strPath)
-{
-    struct stat st {
-    };
-    return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::string BaseName(const std::string &strPath)
 {
@@ -70,7 +63,7 @@ std::string ReadWholeFile(const std::string &strPath)
 
 bool HasShortMd5(const std::string &strPath, const std::string &strShortMd5)
 {
-    return FileExists(strPath) && !strShortMd5.empty() && FileMd5(strPath, 16, true) == strShortMd5;
+    return IsRegularFile(strPath) && !strShortMd5.empty() && FileMd5(strPath, 16, true) == strShortMd5;
 }
 
 // One package of an item: nothing to do when present and matching.

@@ -1,6 +1,7 @@
 #include "upgrade/package_install.h"
 
 #include "app/async_exec.h"
+#include "app/child_process.h"
 #include "app/external_programs.h"
 
 #include <cstdlib>
@@ -38,14 +39,6 @@ bool HasDesktopSession()
     return false;
 }
 
-std::string CommandText(const std::vector<std::string> &vArgv)
-{
-    std::string strText;
-    for (const std::string &strArg : vArgv)
-        strText += (strText.empty() ? "" : " ") + strArg;
-    return strText;
-}
-
 } // namespace
 
 std::string DebField(const std::string &strDebPath, const std::string &strField)
@@ -79,7 +72,7 @@ InstallPlan PlanInstall(const PackageItem &tItem, const UpgradeDirs &dirs)
     const bool bPrompt = !LocateProgram("pkexec").empty() && HasDesktopSession();
     plan.eWay = bPrompt ? InstallWay::Prompt : InstallWay::Manual;
     plan.vArgv = {bPrompt ? "pkexec" : "sudo", "apt-get", "install", "-y", plan.strPackagePath};
-    plan.strCommand = CommandText(plan.vArgv);
+    plan.strCommand = FormatCommandLine(plan.vArgv[0], {plan.vArgv.begin() + 1, plan.vArgv.end()});
     return plan;
 }
 

@@ -1,20 +1,7 @@
 #include "upgrade/update_check.h"
 
+#include "app/file_utils.h"
 #include "upload/object_uploader.h"
-
-#include <sys/stat.h>
-
-namespace
-{
-
-bool FileExists(const std::string &strPath)
-{
-    struct stat st {
-    };
-    return stat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-} // namespace
 
 UpdateCheckResult RunUpdateCheck(VersionCatalogue &catalogue, const UpgradeDirs &dirs, const UpgradeLog &log)
 {
@@ -28,7 +15,7 @@ UpdateCheckResult RunUpdateCheck(VersionCatalogue &catalogue, const UpgradeDirs 
         return r;
     }
     const std::string strWorkDesp = dirs.strWorkDir + "/VersionDesp.js";
-    if (!FileExists(strWorkDesp)) {
+    if (!IsRegularFile(strWorkDesp)) {
         log("下载升级信息失败,请检查互联网连接之后重试.\r\n");
         return r;
     }

@@ -103,11 +103,3 @@ std::map<std::string, int> RsyncMarkers()
         {"100%", EXEC_PROGRESS_MARKER}, {"Network error", 2}, {"unable to open", 2},      {"rsync error", 2},
         {"Connection refused", 2},      {"No such file", 3},  {"Connection time out", 2}, {"Connection timed out", 2}};
 }
-
-std::string CommandLineText(const std::string &strProgram, const std::vector<std::string> &vArgs)
-{
-    std::string strText = strProgram;
-    for (const std::string &strArg : vArgs)
-        strText += strArg.find(' ') == std::string::npos ? " " + strArg : " \"" + strArg + "\"";
-    return strText;
-}

@@ -21,5 +21,3 @@ std::vector<std::string> RsyncArgs(const std::string &strStartDir, const std::st
 std::vector<std::string> CloseConnectionArgs(const std::string &strServer);
 // Marker text → result code; "100%" only marks progress.
 std::map<std::string, int> RsyncMarkers();
-// The command as text, for traces.
-std::string CommandLineText(const std::string &strProgram, const std::vector<std::string> &vArgs);

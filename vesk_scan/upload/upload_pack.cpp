@@ -1,5 +1,6 @@
 // The packing stage of an upload, on the worker thread: the remote folder,
 // then the packer, whose ready archives go to the upload thread's queue.
+#include "app/child_process.h"
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "project/project.h"
@@ -22,7 +23,7 @@ void UploadTask::KillStaleTools()
 bool UploadTask::MakeRemoteFolder(const std::string &strServer, const std::string &strGuid)
 {
     const std::vector<std::string> vArgs = RemoteFolderSshArgs(GetConfig().GetStartDir(), strServer, strGuid);
-    DebugTrace("%s\n", CommandLineText("ssh", vArgs).c_str());
+    DebugTrace("%s\n", FormatCommandLine("ssh", vArgs).c_str());
     CAsyncExec exec;
     if (!exec.Execute("ssh", vArgs)) {
         SendText("ssh error: ssh could not be started (Debian package openssh-client)\r\n");

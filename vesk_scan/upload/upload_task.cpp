@@ -5,7 +5,7 @@
 #include "app/registry.h"
 #include "device/scan_session_host.h"
 #include "device/session_messages.h"
-#include "processing/pack_progress.h"
+#include "project/pack_progress.h"
 #include "upload/object_uploader.h"
 
 #include <chrono>

@@ -4,6 +4,7 @@
 #include "device/node_verify.h"
 #include "project/project.h"
 #include "veskctl/veskctl_command.h"
+#include "veskctl/veskctl_project_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,17 +19,6 @@ int Usage()
 {
     fprintf(stderr, "usage: veskctl %s\n", USAGE);
     return 2;
-}
-
-// ".../data/project/GUID" → (".../data/project", "GUID").
-bool SplitProjectFolder(std::string strFolder, std::string &strRoot, std::string &strGuid)
-{
-    while (strFolder.size() > 1 && strFolder.back() == '/')
-        strFolder.pop_back();
-    size_t nSlash = strFolder.rfind('/');
-    strRoot = nSlash == std::string::npos ? "." : strFolder.substr(0, nSlash);
-    strGuid = nSlash == std::string::npos ? strFolder : strFolder.substr(nSlash + 1);
-    return !strGuid.empty();
 }
 
 Json::Value RequestsToJson(const std::vector<DownloadRequest> &vRequests)
@@ -49,16 +39,14 @@ int RunNode(const std::vector<std::string> &vArgs)
 {
     if (vArgs.size() != 3 || vArgs[0] != "verify")
         return Usage();
-    std::string strRoot, strGuid;
     char *pEnd = nullptr;
     long nNode = strtol(vArgs[2].c_str(), &pEnd, 10);
-    if (!SplitProjectFolder(vArgs[1], strRoot, strGuid) || *pEnd != '\0' || nNode < 1)
+    if (*pEnd != '\0' || nNode < 1)
         return Usage();
-    CProject project(strRoot);
-    if (!project.Open(strGuid)) {
-        fprintf(stderr, "veskctl: cannot read %s/project.js\n", vArgs[1].c_str());
+    std::unique_ptr<CProject> pProject = OpenProjectFolder(vArgs[1]);
+    if (!pProject)
         return 2;
-    }
+    CProject &project = *pProject;
     std::vector<DownloadRequest> vRequests;
     std::vector<std::string> vNames;
     std::string strContentText, strCountText;

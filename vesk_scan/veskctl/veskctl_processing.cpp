@@ -5,9 +5,10 @@
 #include "device/scan_session_host.h"
 #include "device/session_messages.h"
 #include "processing/node_projection.h"
-#include "processing/pack_progress.h"
+#include "project/pack_progress.h"
 #include "project/project.h"
 #include "veskctl_command.h"
+#include "veskctl_project_folder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -16,20 +17,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-// root/guid → an opened project; nullptr (with a message) when it cannot be read.
-std::unique_ptr<CProject> OpenFolder(const std::string &strFolder)
-{
-    fs::path tPath = fs::absolute(strFolder).lexically_normal();
-    if (!tPath.has_filename())
-        tPath = tPath.parent_path();
-    auto pProject = std::make_unique<CProject>(tPath.parent_path().string());
-    if (!pProject->Open(tPath.filename().string())) {
-        fprintf(stderr, "veskctl: cannot read the project in %s\n", strFolder.c_str());
-        return nullptr;
-    }
-    return pProject;
-}
 
 std::string Escaped(const std::string &strText)
 {
@@ -70,7 +57,7 @@ int RunPack(const std::vector<std::string> &vArgs)
         fprintf(stderr, "usage: veskctl project pack <project folder> [--node N]\n");
         return 2;
     }
-    std::unique_ptr<CProject> pProject = OpenFolder(vArgs[0]);
+    std::unique_ptr<CProject> pProject = OpenProjectFolder(vArgs[0]);
     if (!pProject)
         return 1;
     std::vector<std::string> vArchives;
@@ -117,7 +104,7 @@ int RunBuildLayout(const std::vector<std::string> &vArgs)
         fprintf(stderr, "usage: veskctl project build-layout <project folder> <node id> [--size WxH]\n");
         return 2;
     }
-    std::unique_ptr<CProject> pProject = OpenFolder(vArgs[0]);
+    std::unique_ptr<CProject> pProject = OpenProjectFolder(vArgs[0]);
     if (!pProject)
         return 1;
     const int32_t nNode = std::atoi(vArgs[1].c_str());

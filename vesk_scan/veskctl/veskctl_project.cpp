@@ -1,8 +1,8 @@
 // veskctl project: inspect and create projects in a data directory without the
 // touch screen, through the same code the console uses.
 #include "app/config.h"
+#include "app/file_utils.h"
 #include "app/start_directory.h"
-#include "project/file_utils.h"
 #include "project/json_file.h"
 #include "project/project.h"
 #include "project/project_file.h"

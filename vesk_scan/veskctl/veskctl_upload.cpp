@@ -7,30 +7,15 @@
 #include "upload/headless_upload.h"
 #include "upload/upload_task.h"
 #include "veskctl_command.h"
+#include "veskctl_project_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 namespace
 {
 
-namespace fs = std::filesystem;
-
 constexpr int kUploadLimitMs = 24 * 3600 * 1000;
-
-std::unique_ptr<CProject> OpenProjectFolder(const std::string &strFolder)
-{
-    fs::path tPath = fs::absolute(strFolder).lexically_normal();
-    if (!tPath.has_filename())
-        tPath = tPath.parent_path();
-    auto pProject = std::make_unique<CProject>(tPath.parent_path().string());
-    if (!pProject->Open(tPath.filename().string())) {
-        fprintf(stderr, "veskctl: cannot read the project in %s\n", strFolder.c_str());
-        return nullptr;
-    }
-    return pProject;
-}
 
 bool ParseArgs(const std::vector<std::string> &vArgs, std::string &strFolder, int32_t &nNode, std::string &strTo)
 {

@@ -1,13 +1,13 @@
 // The simulator's picture model: calibration files, depth that back-projects
 // onto the scene's surfaces through exactly those files, exposures, the
 // capture plan against the console's counts, and the "-y" head permutation.
+#include "app/file_utils.h"
 #include "camera_model.h"
 #include "capture_plan.h"
 #include "devsim_options.h"
 #include "head_permutation.h"
 #include "node_path.h"
 #include "position_capture.h"
-#include "project/file_utils.h"
 #include "scene_renderer.h"
 #include "temp_dir.h"
 

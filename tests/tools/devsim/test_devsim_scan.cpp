@@ -1,9 +1,9 @@
 // A full scan of a "Canon6D Mark II" node on the simulator, checked the way the
 // console will use it: status lines, notifications, summary, files on the
 // device, and the download with the real psftp and OpenSSH sftp clients.
+#include "app/file_utils.h"
 #include "devsim_test_util.h"
 #include "netns_env.h"
-#include "project/file_utils.h"
 #include "project/sweep_plan.h"
 #include "temp_dir.h"
 

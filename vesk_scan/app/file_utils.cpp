@@ -1,4 +1,4 @@
-#include "project/file_utils.h"
+#include "app/file_utils.h"
 
 #include "app/debug_trace.h"
 #include "app/unique_fd.h"
@@ -445,23 +445,4 @@ void RestoreImageCopy(const std::string &strSource, const std::string &strTarget
         WriteAll(fd.Get(), strHead.data(), strHead.size()); // the offset is 0: nothing read moved it
     else
         WriteRestoredCopy(fd.Get(), strHead, strTarget);
-}
-
-bool DeleteProjectFolder(const std::string &strProjectRoot, const std::string &strGuid)
-{
-    // An empty guid or one with a separator would reach outside its own folder.
-    if (strGuid.empty() || strGuid == "." || strGuid == ".." || strGuid.find_first_of("/\\") != std::string::npos)
-        return false;
-    DeleteTree(JoinPath(strProjectRoot, strGuid), true, false);
-    return true;
-}
-
-bool DeleteProject(std::map<std::string, std::string> &mapCatalogue, const std::string &strProjectRoot,
-                   const std::string &strGuid)
-{
-    auto it = mapCatalogue.find(strGuid);
-    if (it == mapCatalogue.end() || !DeleteProjectFolder(strProjectRoot, strGuid))
-        return false;
-    mapCatalogue.erase(it);
-    return true;
 }

@@ -1,4 +1,4 @@
-#include "upload/task_queue.h"
+#include "app/task_queue.h"
 
 #include "app/debug_trace.h"
 

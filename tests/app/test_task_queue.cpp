@@ -1,4 +1,4 @@
-#include "upload/task_queue.h"
+#include "app/task_queue.h"
 
 #include <atomic>
 #include <chrono>

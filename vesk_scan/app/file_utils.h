@@ -1,10 +1,9 @@
-// Folder and file helpers shared by the project store and the screens.
+// Folder and file helpers shared by every part of the program.
 // Paths use '/' as separator.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,11 +76,3 @@ bool NewestTime(const std::string &strFolder, FolderTimes &tTimes);
 // Makes a viewable copy of a colour image whose head the device stores permuted
 // (in place when target equals source). A missing source creates nothing.
 void RestoreImageCopy(const std::string &strSource, const std::string &strTarget);
-
-// Removes project root + "/" + guid with everything in it. false for a guid
-// that is empty or not a single folder name.
-bool DeleteProjectFolder(const std::string &strProjectRoot, const std::string &strGuid);
-// The same for a project of the catalogue (guid -> guid), which loses the
-// entry; false when the guid is not in the catalogue.
-bool DeleteProject(std::map<std::string, std::string> &mapCatalogue, const std::string &strProjectRoot,
-                   const std::string &strGuid);
