@@ -169,6 +169,9 @@ double RunCase(bool bRuntimeDownload, bool bNoDelay, double dGoal)
     DeviceConfigValues tValues;
     tValues.bRuntimeDownload = bRuntimeDownload;
     DeviceTestConfig config(tValues);
+    // The project guid counter ("id.tmp") lives in the working folder.
+    if (chdir(config.Root().c_str()) != 0)
+        return -1;
     DevsimProcess device;
     std::vector<std::string> vDeviceArgs = {"--scan-seconds", "15"};
     if (bNoDelay)
