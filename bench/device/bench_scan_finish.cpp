@@ -113,8 +113,8 @@ double SftpSeconds(const DeviceTestConfig &config, const std::string &strGuid, c
     return TimedRun(strCommand, config.Root() + "/sftp.out", "sftp -b");
 }
 
-// psftp as the console starts it, with the same "get -r" as sftp. The host key
-// question is answered from standard input at once.
+// psftp with the console's arguments and the same "get -r" as sftp. A host key
+// question (see MeetDevice) is answered from standard input at once.
 double PsftpSeconds(const DeviceTestConfig &config, const std::string &strGuid, const std::string &strTarget)
 {
     const std::string strBatch = config.Root() + "/psftp.batch";
