@@ -1,10 +1,18 @@
 // How much the console adds to the raw transfer at the end of a scan: the time
-// from the device's final progress line to NODE_STATUS_DONE, divided by the
-// time OpenSSH's "sftp -b" needs to fetch the same node's files from the same
-// simulator. One node of the "Canon6D Mark II" template at 1280 × 1024, in two
-// cases: runtime download on (most files are local when the scan ends), and
-// the like-for-like case, runtime download off (the node is complete on the
-// device and everything is fetched, verified and logged after the final line).
+// from the device's final progress line to NODE_STATUS_DONE with the node log
+// written, divided by the time OpenSSH's "sftp -b" needs to fetch the same
+// node's files from the same simulator. One node of the "Canon6D Mark II"
+// template at 1280 × 1024, in these cases:
+//   runtime           runtime download on (most files are local when the scan ends)
+//   complete          runtime download off: the node is complete on the device and
+//                     everything is fetched, verified and logged after the final line
+//   complete-nodelay  the same, with the simulator's SFTP replies sent at once
+//                     (vesk-devsim --sftp-nodelay; see docs/devsim.md)
+// No argument runs all three. Besides the ratio it prints where the time goes:
+// the wait until the console's status poll reads the final line (one query
+// every 3.6 s), the console's share after that, and "psftp -b" alone on the
+// same files, so that the tool's share and the console's own are apart.
+// References run alternately, three times each; the best counts.
 // Runs itself inside the private device network (scripts/netns-run).
 #include "device/device_rpc.h"
 #include "device/headless_scan_screen.h"
@@ -13,8 +21,10 @@
 #include "devsim_process.h"
 #include "netns_env.h"
 #include "project/project.h"
+#include "project/project_paths.h"
 #include "project/sweep_plan.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -78,34 +88,100 @@ private:
     std::thread m_thread;
 };
 
-double SftpSeconds(const DeviceTestConfig &config, const std::string &strGuid)
+// Seconds one client run took; negative when it failed (its output is shown).
+double TimedRun(const std::string &strCommand, const std::string &strOutput, const char *pszWhat)
+{
+    auto tStart = Clock::now();
+    int nStatus = system((strCommand + " > '" + strOutput + "' 2>&1").c_str());
+    double dSeconds = std::chrono::duration<double>(Clock::now() - tStart).count();
+    if (nStatus == 0)
+        return dSeconds;
+    fprintf(stderr, "%s failed (status %d):\n%s\n", pszWhat, nStatus, ReadTextFile(strOutput).c_str());
+    return -1;
+}
+
+double SftpSeconds(const DeviceTestConfig &config, const std::string &strGuid, const std::string &strTarget)
 {
     const std::string strAskPass = config.Root() + "/askpass.sh";
     WriteTextFile(strAskPass, "#!/bin/sh\necho 7kvarn\n");
     chmod(strAskPass.c_str(), 0700);
     const std::string strBatch = config.Root() + "/sftp.batch";
-    const std::string strTarget = config.Root() + "/sftp_copy";
     WriteTextFile(strBatch, "get -r /project/" + strGuid + "/input/location_01 " + strTarget + "\n");
     const std::string strCommand = "SSH_ASKPASS='" + strAskPass + "' SSH_ASKPASS_REQUIRE=force setsid -w sftp -q " +
                                    "-o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=no " +
-                                   "-b '" + strBatch + "' vesk@192.168.0.118 < /dev/null > /dev/null 2>&1";
-    auto tStart = Clock::now();
-    int nStatus = system(strCommand.c_str());
-    double dSeconds = std::chrono::duration<double>(Clock::now() - tStart).count();
-    if (nStatus != 0)
-        fprintf(stderr, "sftp -b failed (status %d)\n", nStatus);
-    return dSeconds;
+                                   "-b '" + strBatch + "' vesk@192.168.0.118 < /dev/null";
+    return TimedRun(strCommand, config.Root() + "/sftp.out", "sftp -b");
+}
+
+// psftp with the console's arguments and the same "get -r" as sftp. A host key
+// question (see MeetDevice) is answered from standard input at once.
+double PsftpSeconds(const DeviceTestConfig &config, const std::string &strGuid, const std::string &strTarget)
+{
+    const std::string strBatch = config.Root() + "/psftp.batch";
+    WriteTextFile(strBatch, "get -r /project/" + strGuid + "/input/location_01 " + strTarget + "\nexit\n");
+    const std::string strCommand = "echo y | psftp -P 22 -pw 7kvarn -b '" + strBatch + "' vesk@192.168.0.118";
+    return TimedRun(strCommand, config.Root() + "/psftp.out", "psftp -b");
+}
+
+// The console has met this device before: psftp's host key cache knows the
+// simulator's key (made new for each run), so no run stops at the key
+// question, which an operator answers once per device. psftp keeps the cache
+// in the account's home from the password database, not in $HOME; a
+// simulator another test starts meanwhile replaces the entry.
+bool MeetDevice(const DeviceTestConfig &config)
+{
+    const std::string strBatch = config.Root() + "/meet.batch";
+    WriteTextFile(strBatch, "exit\n");
+    const std::string strCommand = "psftp -P 22 -pw 7kvarn -b '" + strBatch + "' vesk@192.168.0.118";
+    const std::string strOutput = config.Root() + "/meet.out";
+    return TimedRun("echo y | " + strCommand, strOutput, "psftp (host key)") >= 0 &&
+           TimedRun(strCommand + " -batch < /dev/null", strOutput, "psftp -batch (host key kept)") >= 0;
+}
+
+struct References {
+    double dSftp = -1, dPsftp = -1;
+};
+
+// Alternately, three times each (sftp, psftp, psftp, sftp, sftp, psftp), each
+// into a folder of its own; the best of each.
+References ReferenceSeconds(const DeviceTestConfig &config, const std::string &strGuid)
+{
+    References t;
+    double dBestSftp = 1e9, dBestPsftp = 1e9;
+    for (int i = 0; i < 6; ++i) {
+        const bool bSftp = (i % 4 == 0 || i % 4 == 3);
+        const std::string strTarget = config.Root() + "/copy_" + std::to_string(i);
+        double d = bSftp ? SftpSeconds(config, strGuid, strTarget) : PsftpSeconds(config, strGuid, strTarget);
+        if (d < 0)
+            return t;
+        (bSftp ? dBestSftp : dBestPsftp) = std::min(bSftp ? dBestSftp : dBestPsftp, d);
+        printf("  %s run %d: %.3f s\n", bSftp ? "sftp -b " : "psftp -b", i / 2 + 1, d);
+        system(("rm -rf '" + strTarget + "'").c_str());
+    }
+    t.dSftp = dBestSftp;
+    t.dPsftp = dBestPsftp;
+    return t;
 }
 
 // The ratio of one case; a negative value when the case failed.
-double RunCase(bool bRuntimeDownload, double dGoal)
+double RunCase(bool bRuntimeDownload, bool bNoDelay, double dGoal)
 {
     DeviceConfigValues tValues;
     tValues.bRuntimeDownload = bRuntimeDownload;
     DeviceTestConfig config(tValues);
+    // The project guid counter ("id.tmp") lives in the working folder.
+    if (chdir(config.Root().c_str()) != 0)
+        return -1;
     DevsimProcess device;
-    if (!device.Start(config.Root() + "/device", {"--scan-seconds", "15"})) {
+    std::vector<std::string> vDeviceArgs = {"--scan-seconds", "15"};
+    if (bNoDelay)
+        vDeviceArgs.push_back("--sftp-nodelay");
+    if (!device.Start(config.Root() + "/device", vDeviceArgs)) {
         fprintf(stderr, "vesk-devsim did not start\n");
+        return -1;
+    }
+    if (!MeetDevice(config)) {
+        fprintf(stderr, "psftp did not keep the simulator's host key\n");
         return -1;
     }
     CProject project(config.ProjectRoot());
@@ -117,14 +193,23 @@ double RunCase(bool bRuntimeDownload, double dGoal)
     CHeadlessScanScreen screen;
     screen.Open(&project);
     FinalLineWatch watch(project.GetGuid());
-    Clock::time_point tDone;
+    // Read: the console has taken the final line (the node waits for its
+    // files). Done: NODE_STATUS_DONE and the node log holds the verdict.
+    Clock::time_point tRead, tDone;
+    const std::string strNodeLog = NodeLogFile(project.GetProjectRoot(), project.GetGuid(), 1);
     screen.Host().PostToMain(VESKMSG_PROJECT_CTRL, 0, 0);
     bool bDone = screen.Host().Pump(
         [&] {
             int32_t nStatus = project.GetNodeStatus(1);
-            if (nStatus == NODE_STATUS_DONE)
-                tDone = Clock::now();
-            return nStatus == NODE_STATUS_DONE || nStatus == NODE_STATUS_FAILED;
+            if (tRead == Clock::time_point() && (nStatus == NODE_STATUS_ON_DOWNLOADING || nStatus == NODE_STATUS_DONE))
+                tRead = Clock::now();
+            if (nStatus == NODE_STATUS_FAILED)
+                return true;
+            if (nStatus != NODE_STATUS_DONE ||
+                ReadTextFile(strNodeLog).find("Final Verify Result:ok") == std::string::npos)
+                return false;
+            tDone = Clock::now();
+            return true;
         },
         900000); // a busy machine renders the simulator's pictures slowly
     screen.Shutdown();
@@ -132,24 +217,40 @@ double RunCase(bool bRuntimeDownload, double dGoal)
         fprintf(stderr, "the node did not end done:\n%s\n", screen.Info().GetText().c_str());
         return -1;
     }
-    double dConsole = std::chrono::duration<double>(tDone - watch.When()).count();
-    double dSftp = SftpSeconds(config, project.GetGuid());
-    printf("runtime download %s\n", bRuntimeDownload ? "on" : "off (node complete on the device)");
-    printf("final line to NODE_STATUS_DONE: %.3f s\n", dConsole);
-    printf("sftp -b of the same files:      %.3f s\n", dSftp);
-    printf("ratio: %.2f (goal at most %.1f)\n", dConsole / dSftp, dGoal);
+    const double dConsole = std::chrono::duration<double>(tDone - watch.When()).count();
+    const double dPoll = std::chrono::duration<double>(tRead - watch.When()).count();
+    const double dAfterRead = std::chrono::duration<double>(tDone - tRead).count();
+    References tRef = ReferenceSeconds(config, project.GetGuid());
     device.Stop();
-    return dConsole / dSftp;
+    if (tRef.dSftp <= 0 || tRef.dPsftp <= 0)
+        return -1;
+    printf("runtime download %s%s\n", bRuntimeDownload ? "on" : "off (node complete on the device)",
+           bNoDelay ? ", simulator with --sftp-nodelay" : "");
+    printf("final line to NODE_STATUS_DONE and node log: %.3f s\n", dConsole);
+    printf("  until the status poll reads the final line:  %.3f s (one query every 3.6 s)\n", dPoll);
+    printf("  from then on (download, verification, log):  %.3f s\n", dAfterRead);
+    printf("sftp -b of the same files (best of 3):       %.3f s\n", tRef.dSftp);
+    printf("psftp -b of the same files (best of 3):      %.3f s\n", tRef.dPsftp);
+    printf("ratio: %.2f (goal at most %.1f)\n", dConsole / tRef.dSftp, dGoal);
+    printf("  psftp alone / sftp (the tool's share):                 %.2f\n", tRef.dPsftp / tRef.dSftp);
+    printf("  after the poll read it / psftp alone (the console's):  %.2f\n", dAfterRead / tRef.dPsftp);
+    return dConsole / tRef.dSftp;
 }
 
-// strCase: "runtime", "complete" or empty for both.
+// strCase: "runtime", "complete", "complete-nodelay" or empty for all.
 int RunBench(const std::string &strCase)
 {
+    if (!strCase.empty() && strCase != "runtime" && strCase != "complete" && strCase != "complete-nodelay") {
+        fprintf(stderr, "usage: bench_scan_finish [runtime|complete|complete-nodelay]\n");
+        return 2;
+    }
     bool bOk = true;
-    if (strCase != "complete")
-        bOk = RunCase(true, 1.5) >= 0;
-    if (strCase != "runtime")
-        bOk = RunCase(false, 1.2) >= 0 && bOk;
+    if (strCase.empty() || strCase == "runtime")
+        bOk = RunCase(true, false, 1.5) >= 0;
+    if (strCase.empty() || strCase == "complete")
+        bOk = RunCase(false, false, 1.2) >= 0 && bOk;
+    if (strCase.empty() || strCase == "complete-nodelay")
+        bOk = RunCase(false, true, 1.2) >= 0 && bOk;
     return bOk ? 0 : 1;
 }
 

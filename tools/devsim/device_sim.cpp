@@ -59,7 +59,7 @@ CDeviceSim::CDeviceSim(DevsimOptions tOptions, std::vector<NodePose> vPath, std:
     m_pScan = std::make_unique<CJsonService>("scan", a, m_tOptions.nScanPort, nSlow,
                                              [this](const Json::Value &r) { return HandleScan(r); });
     m_pSftp = std::make_unique<CSftpServer>(a, m_tOptions.nSftpPort, m_tOptions.strRoot + "/ssh_host_ed25519_key",
-                                            m_strHome, m_tOptions.tFaults, m_bDropDone);
+                                            m_strHome, m_tOptions.tFaults, m_bDropDone, m_tOptions.bSftpNoDelay);
 }
 
 CDeviceSim::~CDeviceSim()

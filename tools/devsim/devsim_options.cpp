@@ -114,6 +114,10 @@ int ParseDevsimOptions(int argc, char **argv, DevsimOptions &tOptions, std::stri
             tOptions.bColor3 = true;
             continue;
         }
+        if (strArg == "--sftp-nodelay") {
+            tOptions.bSftpNoDelay = true;
+            continue;
+        }
         std::string strValue;
         size_t nEq = strArg.find('=');
         if (nEq != std::string::npos) {
@@ -182,6 +186,9 @@ std::string DevsimHelpText()
         "  --ground-truth FILE       write the pose of every scanned node to FILE\n"
         "  --max-dynamic-frames N    frames kept per dynamic depth archive (default 32)\n"
         "  --color3                  also write third-stream \"color3\" images (\"_color.png\")\n"
+        "  --sftp-nodelay            send SFTP replies at once (TCP_NODELAY); without it, a reply\n"
+        "                            that follows an unacknowledged small one waits for the\n"
+        "                            client's delayed ACK (tens of ms per file)\n"
         "  --write-calibration DIR   write the camera calibration files into DIR and exit\n"
         "  --fault SPEC              inject a fault; repeatable:\n";
     strHelp += FaultHelpText();
@@ -192,7 +199,7 @@ std::string DevsimHelpText()
 
 std::vector<std::string> DevsimOptionNames()
 {
-    std::vector<std::string> vNames = {"--help", "--color3"};
+    std::vector<std::string> vNames = {"--help", "--color3", "--sftp-nodelay"};
     for (const auto &[strName, fnRead] : ValueOptions())
         vNames.push_back(strName);
     return vNames;

@@ -29,6 +29,7 @@ struct DevsimOptions {
     std::string strGroundTruth;              // file that receives the node poses
     int nMaxDynamicFrames = 32;              // frames stored per dynamic depth archive
     bool bColor3 = false;                    // also write "color3" PNG images
+    bool bSftpNoDelay = false;               // SFTP replies leave at once (TCP_NODELAY)
     std::string strWriteCalibration;         // write the calibration files here and exit
     FaultPlan tFaults;
 };

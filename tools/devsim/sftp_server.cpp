@@ -8,6 +8,7 @@
 #include <libssh/server.h>
 #include <memory>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,9 +46,9 @@ bool EnsureHostKey(const std::string &strPath, std::string &strError)
 }
 
 CSftpServer::CSftpServer(std::string strAddr, int nPort, std::string strHostKey, std::string strHome,
-                         const FaultPlan &tFaults, std::atomic<bool> &bDropDone)
+                         const FaultPlan &tFaults, std::atomic<bool> &bDropDone, bool bNoDelay)
     : m_strAddr(std::move(strAddr)), m_nPort(nPort), m_strHostKey(std::move(strHostKey)), m_tRoot(std::move(strHome)),
-      m_tFaults(tFaults), m_bDropDone(bDropDone)
+      m_tFaults(tFaults), m_bDropDone(bDropDone), m_bNoDelay(bNoDelay)
 {
 }
 
@@ -116,6 +117,13 @@ void CSftpServer::AcceptLoop()
             continue;
         }
         SimLog("sftp: connection accepted");
+        // libssh sends each reply on its own, so the EOF replies that end a
+        // file go out as small segments one after another: with Nagle on, the
+        // second one waits for the client's delayed ACK.
+        if (m_bNoDelay) {
+            int nOne = 1;
+            setsockopt(ssh_get_fd(pSession), IPPROTO_TCP, TCP_NODELAY, &nOne, sizeof(nOne));
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_lstConnections.push_back({std::make_unique<CSftpSession>(pSession, m_tRoot, m_tFaults, m_bDropDone), {}});
         CSftpSession *pRaw = m_lstConnections.back().pSession.get();

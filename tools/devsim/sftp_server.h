@@ -19,8 +19,9 @@ class CSftpServer
 public:
     // strHostKey: the host key file, made on first use. bDropDone is shared by
     // every start of the service so that the drop fault happens once per run.
+    // bNoDelay: replies are sent without Nagle's wait.
     CSftpServer(std::string strAddr, int nPort, std::string strHostKey, std::string strHome, const FaultPlan &tFaults,
-                std::atomic<bool> &bDropDone);
+                std::atomic<bool> &bDropDone, bool bNoDelay = false);
     ~CSftpServer();
     CSftpServer(const CSftpServer &) = delete;
     CSftpServer &operator=(const CSftpServer &) = delete;
@@ -45,6 +46,7 @@ private:
     CVirtualRoot m_tRoot;
     const FaultPlan &m_tFaults;
     std::atomic<bool> &m_bDropDone;
+    bool m_bNoDelay;
     void *m_pBind = nullptr; // ssh_bind
     std::atomic<bool> m_bStop{false};
     std::thread m_acceptThread;

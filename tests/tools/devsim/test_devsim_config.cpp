@@ -23,10 +23,11 @@ TEST(DevsimOptions, ReadsValuesInBothForms)
 {
     DevsimOptions o;
     std::string strError;
-    ASSERT_EQ(Parse({"--root", "/r", "--scan-port=5000", "--image-size", "64x48", "--depth-size=32x24",
-                     "--scan-seconds", "2.5", "--fault", "error:7@30", "--fault=start-refuse", "--color3"},
-                    o, strError),
-              0)
+    ASSERT_EQ(
+        Parse({"--root", "/r", "--scan-port=5000", "--image-size", "64x48", "--depth-size=32x24", "--scan-seconds",
+               "2.5", "--fault", "error:7@30", "--fault=start-refuse", "--color3", "--sftp-nodelay"},
+              o, strError),
+        0)
         << strError;
     EXPECT_EQ(o.strRoot, "/r");
     EXPECT_EQ(o.nScanPort, 5000);
@@ -37,6 +38,7 @@ TEST(DevsimOptions, ReadsValuesInBothForms)
     EXPECT_EQ(o.tFaults.vErrors[0].nErrorNo, 7);
     EXPECT_TRUE(o.tFaults.bRefuseStart);
     EXPECT_TRUE(o.bColor3);
+    EXPECT_TRUE(o.bSftpNoDelay);
     EXPECT_EQ(o.strDevParam, DefaultDevParam());
 }
 

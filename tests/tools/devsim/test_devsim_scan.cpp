@@ -246,4 +246,27 @@ TEST_F(DevsimScan, RegetResumesAFileCutOffByADroppedConnection)
     EXPECT_NE(m_tDev.Log().find("fault sftp-drop"), std::string::npos);
 }
 
+TEST_F(DevsimScan, WithoutNagleEveryFileArrivesWhole)
+{
+    ASSERT_TRUE(m_tDev.Stop());
+    std::vector<std::string> vArgs = SMALL_IMAGES;
+    vArgs.push_back("--sftp-nodelay");
+    ASSERT_TRUE(m_tDev.Start(m_tDir.Sub("device"), vArgs)) << m_tDev.Log();
+    ASSERT_EQ(ScanNode().back(), "0#100#Scan Finished");
+    std::string strLocal = m_tDir.Sub("dl"), strHome = m_tDir.Sub("home");
+    fs::create_directories(strHome);
+    ClientRun tRun =
+        RunPsftp(m_tDev, "get -r " + NodeDir().substr(m_tDev.Home().size()) + " " + strLocal + "\nexit\n", strHome);
+    ASSERT_EQ(tRun.nExit, 0) << tRun.strOutput;
+    int nFiles = 0;
+    for (const auto &e : fs::recursive_directory_iterator(NodeDir())) {
+        if (!e.is_regular_file())
+            continue;
+        std::string strRelative = fs::relative(e.path(), NodeDir()).string();
+        EXPECT_EQ(ReadTextFile(strLocal + "/" + strRelative), ReadTextFile(e.path().string())) << strRelative;
+        ++nFiles;
+    }
+    EXPECT_GT(nFiles, m_tPlan.nCountOfPosition * 4);
+}
+
 } // namespace
