@@ -5,7 +5,8 @@
 // node is being scanned a signal comes from outside. A fatal one leaves one
 // core image in the start directory that gdb opens with the program's
 // function names, and exit code 1; SIGTERM during the same scan is the quit
-// sequence: the device is told to stop, exit code 0 and no dump.
+// sequence (SIGINT too): the device is told to stop, exit code 0 and no
+// dump.
 //
 // The child is this binary, hard-linked into a program folder of the test's
 // own (so that the start directory, and the dump, are in a temporary folder)
@@ -392,6 +393,7 @@ const FieldCase kCases[] = {
     {"segv", SIGSEGV, true},
     {"abrt", SIGABRT, true},
     {"term", SIGTERM, false},
+    {"int", SIGINT, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashInTheField, ::testing::ValuesIn(kCases),
