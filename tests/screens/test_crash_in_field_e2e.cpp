@@ -353,13 +353,11 @@ TEST_P(CrashInTheField, SignalDuringAScan)
         EXPECT_EQ(WEXITSTATUS(nStatus), 0) << ConsoleLog();
         EXPECT_TRUE(vFiles.empty()) << vFiles.front();
         EXPECT_NE(m_device.Log().find("command API_stop"), std::string::npos) << m_device.Log();
-        // The project was saved by the quit; its node no longer claims a scan.
+        // The quit saved the project with the stopped node failed.
         CProject reread(m_dir.Sub("data/project"));
         ASSERT_TRUE(reread.Open(m_strGuid));
         ASSERT_EQ(reread.GetNodeList().size(), 1u);
-        const int32_t nStatusOnDisk = reread.GetNodeList().front().status;
-        EXPECT_NE(nStatusOnDisk, NODE_STATUS_ON_SCANNING);
-        EXPECT_NE(nStatusOnDisk, NODE_STATUS_ON_CONNECTION);
+        EXPECT_EQ(reread.GetNodeList().front().status, NODE_STATUS_FAILED);
         return;
     }
 
