@@ -10,8 +10,9 @@
 //
 // The child is this binary, hard-linked into a program folder of the test's
 // own (so that the start directory, and the dump, are in a temporary folder)
-// and started with VESK_CRASH_FIELD_CHILD set: main() then is the program's
-// main, and the operator's taps run from a Qt start-up function.
+// and started with VESK_CRASH_FIELD_CHILD set to the test's pid: main() then
+// is the program's main, and the operator's taps run from a Qt start-up
+// function.
 #include "app/operator_app.h"
 #include "app/operator_app_panels.h"
 #include "device/session_messages.h"
@@ -40,6 +41,7 @@
 #include <regex>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -257,7 +259,7 @@ protected:
     void StartConsole()
     {
         std::vector<std::string> vEnv = {
-            std::string(kChildVariable) + "=1",
+            std::string(kChildVariable) + "=" + std::to_string(getpid()),
             std::string("QT_QPA_PLATFORM=offscreen:configfile=") + VESK_SCREEN_CONFIG,
             "XDG_RUNTIME_DIR=" + m_dir.Sub("run"),
             "XDG_DATA_HOME=" + m_dir.Sub("xdg"),
@@ -401,7 +403,11 @@ INSTANTIATE_TEST_SUITE_P(Signals, CrashInTheField, ::testing::ValuesIn(kCases),
 
 int main(int argc, char **argv)
 {
-    if (getenv(kChildVariable) != nullptr) {
+    if (const char *pszParent = getenv(kChildVariable)) {
+        // A test that dies (a time-out) leaves no console behind.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != static_cast<pid_t>(std::atol(pszParent)))
+            return 2;
         // The program's main (vesk_scan/app/main.cpp).
         CVeskOperatorApp app(argc, argv);
         app.InitInstance();
