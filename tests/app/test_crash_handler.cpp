@@ -5,6 +5,7 @@
 #include "temp_dir.h"
 
 #include <barrier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +70,31 @@ void TwoThreadsAtOnce()
     b.join();
 }
 
+// A process of our own sends SIGSEGV to us once gdb runs for the dump, as an
+// impatient watchdog or a second "kill -SEGV" would; then we abort. The
+// signal reaches the thread that writes the report in the middle of the dump.
+void SecondSignalDuringTheDump()
+{
+    const pid_t nCrashing = getpid();
+    if (fork() == 0) {
+        for (int i = 0; i < 6000; ++i) {
+            std::error_code ec;
+            for (const fs::directory_entry &e : fs::directory_iterator("/proc", ec)) {
+                const std::string strStat = ReadTextFile(e.path().string() + "/stat");
+                const size_t nEnd = strStat.rfind(')');
+                if (strStat.find("(gdb)") != std::string::npos && nEnd != std::string::npos &&
+                    std::atoi(strStat.c_str() + nEnd + 4) == nCrashing) {
+                    kill(nCrashing, SIGSEGV);
+                    _exit(0);
+                }
+            }
+            usleep(5 * 1000);
+        }
+        _exit(0);
+    }
+    AbortNow();
+}
+
 struct CrashCase {
     const char *pszName;
     void (*fnCrash)();
@@ -131,6 +157,7 @@ TEST(CrashHandler, EachCrashLeavesOneCoreThatGdbOpensOnTheFailingThread)
         {"exception leaving a thread", [] { OnThread(ThrowUncaught); }, "ThrowUncaught", false},
         {"stack overflow on a thread", [] { OnThread([] { Recurse(0); }); }, "Recurse", true},
         {"two threads failing at once", TwoThreadsAtOnce, "WriteThroughNull", true},
+        {"a second signal during the dump", SecondSignalDuringTheDump, "AbortNow", true},
     };
     for (const CrashCase &c : cases) {
         SCOPED_TRACE(c.pszName);

@@ -97,8 +97,19 @@ const char *SignalName(int nSignal)
     return "signal";
 }
 
+// Sent by another process (kill, sigqueue), not raised by a fault of ours.
+bool SentFromOutside(const siginfo_t *pInfo)
+{
+    return pInfo != nullptr && pInfo->si_code <= 0 && pInfo->si_pid != getpid();
+}
+
 void OnFatalSignal(int nSignal, siginfo_t *pInfo, void *)
 {
+    // A second "kill -SEGV" or a watchdog's signal while this thread writes
+    // the report breaks nothing: the report goes on and still ends the
+    // process. Ending here would lose the report half-written.
+    if (SentFromOutside(pInfo) && g_nReportingThread.load() == CrashThreadId())
+        return;
     CrashCause cause;
     cause.nSignal = nSignal;
     cause.nCode = pInfo != nullptr ? pInfo->si_code : 0;

@@ -4,7 +4,9 @@
 // without any clean-up. The file is a core image of the whole process made by
 // gdb (the crashing thread first, so "bt" shows the fault), or, when gdb is
 // missing or fails, a text report: the reason, the faulting address, a
-// backtrace of every thread that answers and the memory map.
+// backtrace of every thread that answers and the memory map. A fault while
+// the report is written ends the process at once; a fatal signal that
+// another process sends meanwhile is ignored, so the report is finished.
 #pragma once
 
 // Installs the handlers for the whole process and gives the calling thread a
