@@ -2,6 +2,7 @@
 // handlers as the program's start does: one dump file named after the time
 // and exit code 1; gdb opens the core on the failing thread.
 #include "app/crash_handler.h"
+#include "shell_command.h"
 #include "temp_dir.h"
 
 #include <barrier>
@@ -132,15 +133,7 @@ std::string RunGdbBacktrace(const std::string &strCore)
 {
     const std::string strProgram = fs::read_symlink("/proc/self/exe").string();
     const std::string strCommand = "gdb -batch -c '" + strCore + "' '" + strProgram + "' -ex 'bt 40' 2>&1";
-    std::string strOut;
-    if (FILE *p = popen(strCommand.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-            strOut.append(buf, n);
-        pclose(p);
-    }
-    return strOut;
+    return RunShellCommand(strCommand).strOutput;
 }
 
 TEST(CrashHandler, EachCrashLeavesOneCoreThatGdbOpensOnTheFailingThread)

@@ -10,12 +10,12 @@
 #include "device_test_config.h"
 #include "hostile_device.h"
 #include "project/project.h"
+#include "shell_command.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -167,17 +167,10 @@ TEST(HostileDeviceInfo, DeepNestingEndsVeskctlWithAMessage)
     DeviceTestConfig config(DeviceConfigValues{strAddr, 4999});
     const std::string strCommand =
         "cd '" + config.StartDir() + "' && '" VESKCTL_PATH "' device info --addr " + strAddr + " 2>&1";
-    FILE *pPipe = popen(strCommand.c_str(), "r");
-    ASSERT_NE(pPipe, nullptr);
-    std::string strOut;
-    char szBuf[4096];
-    size_t n = 0;
-    while ((n = fread(szBuf, 1, sizeof(szBuf), pPipe)) > 0)
-        strOut.append(szBuf, n);
-    int nStatus = pclose(pPipe);
-    ASSERT_TRUE(WIFEXITED(nStatus)) << strOut;
-    EXPECT_NE(WEXITSTATUS(nStatus), 0) << strOut;
-    EXPECT_NE(WEXITSTATUS(nStatus), 134) << strOut;
+    const auto [strOut, nExit] = RunShellCommand(strCommand);
+    ASSERT_GE(nExit, 0) << "ended by a signal\n" << strOut;
+    EXPECT_NE(nExit, 0) << strOut;
+    EXPECT_NE(nExit, 134) << strOut;
     EXPECT_EQ(strOut.find("terminate called"), std::string::npos) << strOut;
     EXPECT_NE(strOut.find("not a JSON object"), std::string::npos) << strOut;
 }

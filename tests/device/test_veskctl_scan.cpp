@@ -4,12 +4,12 @@
 #include "devsim_process.h"
 #include "netns_env.h"
 #include "project/project.h"
+#include "shell_command.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <json/reader.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -27,16 +27,10 @@ RunResult Veskctl(const DeviceTestConfig &config, const std::string &strArgs)
     std::string strProgram = DevsimProgram();
     strProgram = strProgram.substr(0, strProgram.rfind('/')) + "/veskctl";
     std::string strCommand = "cd '" + config.StartDir() + "' && '" + strProgram + "' " + strArgs + " 2>/dev/null";
+    ShellCommandResult tResult = RunShellCommand(strCommand);
     RunResult r;
-    FILE *pPipe = popen(strCommand.c_str(), "r");
-    if (pPipe == nullptr)
-        return r;
-    char szBuf[4096];
-    size_t n = 0;
-    while ((n = fread(szBuf, 1, sizeof(szBuf), pPipe)) > 0)
-        r.strOut.append(szBuf, n);
-    int nStatus = pclose(pPipe);
-    r.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    r.strOut = std::move(tResult.strOutput);
+    r.nExit = tResult.nExit;
     return r;
 }
 

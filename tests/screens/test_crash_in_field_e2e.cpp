@@ -23,6 +23,7 @@
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
 #include "screens/vesk_operator_dlg.h"
+#include "shell_command.h"
 #include "temp_dir.h"
 #include "window/dialog.h"
 #include "window/win_api.h"
@@ -149,19 +150,6 @@ size_t CountOf(const std::string &strText, const std::string &strPart)
     for (size_t nPos = strText.find(strPart); nPos != std::string::npos; nPos = strText.find(strPart, nPos + 1))
         ++n;
     return n;
-}
-
-std::string RunAndRead(const std::string &strCommand)
-{
-    std::string strOut;
-    if (FILE *p = popen(strCommand.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-            strOut.append(buf, n);
-        pclose(p);
-    }
-    return strOut;
 }
 
 // Local time of a dump's name ("crash_%Y%m%d%H%M%S_20902.dmp"), -1 when it is no such name.
@@ -374,8 +362,10 @@ TEST_P(CrashInTheField, SignalDuringAScan)
     // The failing thread first, then every thread: the handler on top of
     // its signal frame, the main thread in the program's start, and the
     // scan thread following the scan.
-    const std::string strGdb = RunAndRead("gdb -batch -nx -iex 'set debuginfod enabled off' -c '" + strDump + "' '" +
-                                          Program() + "' -ex bt -ex 'echo ==all==\\n' -ex 'thread apply all bt' 2>&1");
+    const std::string strGdb =
+        RunShellCommand("gdb -batch -nx -iex 'set debuginfod enabled off' -c '" + strDump + "' '" + Program() +
+                        "' -ex bt -ex 'echo ==all==\\n' -ex 'thread apply all bt' 2>&1")
+            .strOutput;
     fs::remove(strDump);
     const size_t nSplit = strGdb.find("==all==");
     ASSERT_NE(nSplit, std::string::npos) << strGdb;

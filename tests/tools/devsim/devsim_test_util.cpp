@@ -1,27 +1,21 @@
 #include "devsim_test_util.h"
 
 #include "project/sweep_plan.h"
+#include "shell_command.h"
 #include "temp_dir.h"
 
 #include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 
 ClientRun RunShell(const std::string &strCommand)
 {
+    ShellCommandResult tResult = RunShellCommand(strCommand + " 2>&1");
     ClientRun tRun;
-    FILE *pPipe = popen((strCommand + " 2>&1").c_str(), "r");
-    if (!pPipe)
-        return tRun;
-    char szBuf[4096];
-    size_t n = 0;
-    while ((n = fread(szBuf, 1, sizeof(szBuf), pPipe)) > 0)
-        tRun.strOutput.append(szBuf, n);
-    int nStatus = pclose(pPipe);
-    tRun.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    tRun.strOutput = std::move(tResult.strOutput);
+    tRun.nExit = tResult.nExit;
     return tRun;
 }
 
