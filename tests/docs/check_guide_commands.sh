@@ -3,10 +3,14 @@
 # the built tools, or is one that another test runs end to end (the allow-list
 # below), or needs the device network or a server and is marked "# network":
 # then only its form is checked against the program's own usage text.
-# usage: check_guide_commands.sh SOURCE_DIR BIN_DIR
+# usage: check_guide_commands.sh SOURCE_DIR BIN_DIR [sanitized]
 set -euo pipefail
 src="$1"
 bin="$(cd "$2" && pwd)"
+# Under the sanitizers a core image of the console takes minutes and
+# gigabytes (the shadow memory): the crash report's commands are left out
+# there, and the plain build runs them.
+sanitized="${3:-}"
 guides=(operator-guide.md admin-guide.md architecture.md)
 
 # Commands not run here, each with the test that runs it.
@@ -133,7 +137,13 @@ for guide in "${guides[@]}"; do
     fi
   done
   unset kind
-  if grep -q 'crash_\*_20902' "$script"; then make_crash_report; fi
+  if grep -q 'crash_\*_20902' "$script"; then
+    if [ "$sanitized" = sanitized ]; then
+      sed -i '/crash_\*_20902/d; /^cd .*\/veskoperator"$/d' "$script"
+    else
+      make_crash_report
+    fi
+  fi
   (cd "$HOME" && bash "$script") >"$scratch/out.log" 2>&1 ||
     { cat "$scratch/out.log" >&2; fail "a command of docs/$guide failed (script: $(cat "$script"))"; }
   if grep -q 'thread apply all bt' "$script"; then

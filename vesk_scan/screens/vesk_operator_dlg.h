@@ -201,13 +201,15 @@ private:
     std::shared_ptr<CProject> m_pProject;
     std::vector<std::string> m_vPreview; // the strip's pictures
     std::vector<int> m_vMenuActions;     // the node action menu's entries, by position
+    // Before the parts below that post to its queues: members end in reverse
+    // order, and the scan session's end still tells its threads to quit.
+    std::shared_ptr<COperatorThreadState> m_pThreadState = std::make_shared<COperatorThreadState>();
     std::unique_ptr<CMainScreenScan> m_pScan;
     // The layout side reaches this window through a host of its own.
     std::unique_ptr<CWindowSessionHost> m_pLayoutHost;
     std::unique_ptr<CMainScreenLayout> m_pLayoutSide;
     std::unique_ptr<CMainScreenUpload> m_pUpload;
     std::unique_ptr<CVeskDialog> m_panels[7];
-    std::shared_ptr<COperatorThreadState> m_pThreadState = std::make_shared<COperatorThreadState>();
     BOOL m_bStopping = FALSE;
     BOOL m_bQuitWithoutQuestions = FALSE;
     BOOL m_bQuitRunning = FALSE;
