@@ -189,7 +189,8 @@ protected:
 #if defined(__SANITIZE_ADDRESS__)
         // gdb does not dump a process with AddressSanitizer's shadow memory within
         // the handler's limit: such builds write the text report instead.
-        GTEST_SKIP() << "core images are not made under AddressSanitizer";
+        if (GetParam().bFatal)
+            GTEST_SKIP() << "core images are not made under AddressSanitizer";
 #endif
         if (!InDeviceNetwork())
             GTEST_SKIP() << "needs the private device network (scripts/netns-run)";

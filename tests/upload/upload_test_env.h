@@ -37,6 +37,7 @@ public:
     }
     bool StartSshd(int nRsyncDelaySec = 0)
     {
+        m_bServed = true;
         return m_sshd.Start(StartDir() + "/sshkey", "192.168.0.200", 22, nRsyncDelaySec);
     }
 
@@ -101,7 +102,9 @@ public:
     {
         m_sshd.Stop();
         std::error_code ec;
-        if (m_bMade)
+        // Only a test that served the upload owns its folder on the server:
+        // another test's project may have the same guid.
+        if (m_bMade && m_bServed)
             std::filesystem::remove_all("/home/vesk/data/" + m_pack.Project().GetGuid(), ec);
     }
 
@@ -110,4 +113,5 @@ private:
     OssTestEnv m_oss;
     SshdProcess m_sshd;
     bool m_bMade = false;
+    bool m_bServed = false;
 };

@@ -48,7 +48,9 @@ void PrepareChildEnvironment(const std::string &strStartDir)
         strPath = strPath.empty() ? strDir : strPath + ":" + strDir;
         setenv("PATH", strPath.c_str(), 1);
     }
-    setenv("CWRSYNCHOME", strDir.c_str(), 1);
+    const char *pszRsyncHome = getenv("CWRSYNCHOME");
+    if (pszRsyncHome == nullptr || strDir != pszRsyncHome)
+        setenv("CWRSYNCHOME", strDir.c_str(), 1);
     const char *pszHome = getenv("HOME");
     if (pszHome == nullptr || *pszHome == '\0') {
         const passwd *pw = getpwuid(getuid());

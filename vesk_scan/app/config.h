@@ -92,7 +92,9 @@ private:
 // The process-wide object, loaded from the current directory on first use.
 CConfig &GetConfig();
 
-// Environment for child processes, before a thread starts its loop: PATH gets
-// ":" and the start directory, CWRSYNCHOME the start directory, HOME from the
-// password database when unset. An empty start directory means the current one.
+// Environment for child processes: PATH gets ":" and the start directory,
+// CWRSYNCHOME the start directory, HOME from the password database when unset.
+// An empty start directory means the current one. setenv races with a getenv
+// of any other thread (libraries' too): call it before starting threads; a
+// later call for the same folder changes nothing.
 void PrepareChildEnvironment(const std::string &strStartDir = "");

@@ -58,6 +58,9 @@ void CScanSession::StartThreads()
     if (m_scanThread.joinable() || m_workerThread.joinable())
         return;
     m_bQuitting = false;
+    // Here, before the threads: a setenv while curl reads the environment on
+    // the scan thread ends the process.
+    PrepareChildEnvironment(GetConfig().GetStartDir());
     std::packaged_task<void()> scanTask([this] { RunScanThread(); });
     std::packaged_task<void()> workerTask([this] { RunWorkerThread(); });
     m_scanDone = scanTask.get_future();

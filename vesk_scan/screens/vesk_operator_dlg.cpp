@@ -271,6 +271,9 @@ CVeskOperatorDlg::Thread CVeskOperatorDlg::StartThread(ThreadProc proc)
 
 void CVeskOperatorDlg::StartThreads()
 {
+    // Here, before the threads: a setenv while another thread reads the
+    // environment (curl does) ends the process.
+    PrepareChildEnvironment(GetConfig().GetStartDir());
     m_worker = StartThread(WorkerThreadProc);
     m_scan = StartThread(ScanThreadProc);
     m_upload = StartThread(UploadThreadProc);
@@ -423,7 +426,7 @@ void WorkerThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
         DebugTrace("worker thread ends\n");
         return;
     }
-    PrepareChildEnvironment();
+    PrepareChildEnvironment(GetConfig().GetStartDir());
     ThreadMsg msg;
     while (!state.bQuitting) {
         if (!state.workerQueue.PeekMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, FALSE)) {
@@ -456,6 +459,6 @@ void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
 // Runs for the life of the process.
 void UploadThreadProc(CVeskOperatorDlg *, COperatorThreadState &state)
 {
-    PrepareChildEnvironment();
+    PrepareChildEnvironment(GetConfig().GetStartDir());
     CMainScreenUpload::RunUploadThread(&state.bQuitting);
 }
