@@ -544,8 +544,9 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
         SCOPED_TRACE(strName);
         EXPECT_FALSE(strData.empty());
         EXPECT_TRUE(ReadFile(SshdProcess::RemoteZipFolder(strGuid) + "/" + strName) == strData) << "rsync";
-        if (strName != "base.7z")
+        if (strName != "base.7z") {
             EXPECT_TRUE(mLocal.count(strName) != 0 && mLocal.at(strName) == strData) << "packed only once";
+        }
     }
     for (const auto &[strName, strData] : mLocal) {
         SCOPED_TRACE(strName);

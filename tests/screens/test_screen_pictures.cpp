@@ -34,8 +34,9 @@ namespace
 
 void Keep(const QImage &img, const char *pszName)
 {
-    if (const char *pszDir = std::getenv("VESK_PICTURE_DIR"))
+    if (const char *pszDir = std::getenv("VESK_PICTURE_DIR")) {
         EXPECT_TRUE(img.save(QString::fromStdString(std::string(pszDir) + "/" + pszName)));
+    }
 }
 
 // The colour image of a node at pose, 480 x 360, as the device stores it.
@@ -114,9 +115,11 @@ TEST_F(ScreenPictures, ProjectManagerWithAPageOfProjects)
     EXPECT_EQ(CtrlText(m_mngr, CProjectMngr::IDC_COUNTER), "11 models, 1/1");
     ASSERT_EQ(m_mngr.GetGrid()->GetItemCount(), 12);
     // Previews of the "-y" projects are the restored images, byte for byte.
-    for (size_t i = 0; i < std::size(kProjects); ++i)
-        if (kProjects[i].bYFlag)
+    for (size_t i = 0; i < std::size(kProjects); ++i) {
+        if (kProjects[i].bYFlag) {
             EXPECT_EQ(ReadTextFile(PreviewPath(m_folder.ProjectRoot(), kProjects[i].guid)), m_vOriginals[i]);
+        }
+    }
     const QImage img = GrabWindow(m_mngr);
     EXPECT_EQ(PixelColor(img, 960, 90), 0x500000u); // the dark bar
     EXPECT_EQ(PixelColor(img, 5, 5), 0u);

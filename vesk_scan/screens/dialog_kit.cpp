@@ -138,4 +138,31 @@ _VeskCtrl Link(int id, int x, int y, int cx, int cy)
             .crText = kLinkText};
 }
 
+Form::Form(CVeskCtrlArray &table, const CRect &rcClient, int nLabelWidth, int idTitle)
+    : m_table(table), m_cx(rcClient.Width()), m_nLabelWidth(nLabelWidth), m_xField(nLabelWidth + 16),
+      m_cxField(rcClient.Width() - m_xField - 12), m_yButtons(rcClient.Height() - kRow - 12), m_y(kRow + 12)
+{
+    m_table.push_back(Title(idTitle, m_cx));
+}
+
+void Form::Row(int idLabel, int idField)
+{
+    m_table.push_back(Label(idLabel, 8, m_y, m_nLabelWidth));
+    m_table.push_back(Edit(idField, m_xField, m_y, m_cxField));
+    m_y += kRow + kGap;
+}
+
+void Form::MultiRow(int idLabel, int idField, int cy)
+{
+    m_table.push_back(Label(idLabel, 8, m_y, m_nLabelWidth));
+    m_table.push_back(MultiEdit(idField, m_xField, m_y, m_cxField, cy));
+    m_y += cy + kGap;
+}
+
+void Form::OkCancel(int idOk, int idCancel)
+{
+    m_table.push_back(Button(idOk, 16, m_yButtons, m_cx / 2 - 24));
+    m_table.push_back(Button(idCancel, m_cx / 2 + 8, m_yButtons, m_cx / 2 - 24));
+}
+
 } // namespace DialogLook

@@ -59,4 +59,29 @@ _VeskCtrl MultiEdit(int id, int x, int y, int cx, int cy);
 _VeskCtrl Button(int id, int x, int y, int cx, int cy = kRow + 4);
 // A text that reacts to a tap but looks like a link, not a button.
 _VeskCtrl Link(int id, int x, int y, int cx, int cy = kRow);
+
+// The frame of a property dialog filled into its control table: the title
+// across the top, label-and-field rows below it (labels at the left, fields
+// from after them to the right edge), OK and Cancel side by side along the
+// bottom.
+class Form
+{
+public:
+    Form(CVeskCtrlArray &table, const CRect &rcClient, int nLabelWidth, int idTitle);
+
+    // Where the next row starts, and the top of the buttons.
+    int Y() const { return m_y; }
+    int ButtonsY() const { return m_yButtons; }
+    void MoveTo(int y) { m_y = y; }
+    // A label and a one-line field, then the next row.
+    void Row(int idLabel, int idField);
+    // A label and a multi-line field cy high, then the next row.
+    void MultiRow(int idLabel, int idField, int cy);
+    void OkCancel(int idOk, int idCancel);
+
+private:
+    CVeskCtrlArray &m_table;
+    int m_cx, m_nLabelWidth, m_xField, m_cxField, m_yButtons;
+    int m_y;
+};
 } // namespace DialogLook

@@ -43,18 +43,10 @@ BOOL CProjectNodeProp::OnPreInitCtrls(CVeskCtrlArray &table)
     using namespace DialogLook;
     CRect rc;
     GetClientRect(&rc);
-    const int W = rc.Width(), H = rc.Height();
-    const int xEdit = kLabelWidth + 16, cxEdit = W - xEdit - 12;
-    const int yButtons = H - kRow - 12;
-    int y = kRow + 12;
-    table.push_back(Title(IDC_TITLE, W));
-    table.push_back(Label(IDC_ROOM_LABEL, 8, y, kLabelWidth));
-    table.push_back(Edit(IDC_ROOM, xEdit, y, cxEdit));
-    y += kRow + kGap;
-    table.push_back(Label(IDC_DESP_LABEL, 8, y, kLabelWidth));
-    table.push_back(MultiEdit(IDC_DESP, xEdit, y, cxEdit, std::max(kRow, yButtons - kGap - y)));
-    table.push_back(Button(IDC_OK, 16, yButtons, W / 2 - 24));
-    table.push_back(Button(IDC_CANCEL, W / 2 + 8, yButtons, W / 2 - 24));
+    Form form(table, rc, kLabelWidth, IDC_TITLE);
+    form.Row(IDC_ROOM_LABEL, IDC_ROOM);
+    form.MultiRow(IDC_DESP_LABEL, IDC_DESP, std::max(kRow, form.ButtonsY() - kGap - form.Y()));
+    form.OkCancel(IDC_OK, IDC_CANCEL);
     return TRUE;
 }
 

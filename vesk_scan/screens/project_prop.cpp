@@ -52,25 +52,16 @@ BOOL CProjectProp::OnPreInitCtrls(CVeskCtrlArray &table)
     using namespace DialogLook;
     CRect rc;
     GetClientRect(&rc);
-    const int W = rc.Width(), H = rc.Height();
-    const int xEdit = kLabelWidth + 16, cxEdit = W - xEdit - 12;
-    const int yButtons = H - kRow - 12;
-    const int yCustomer = yButtons - kRow - 12;
-    int y = kRow + 12;
-    table.push_back(Title(IDC_TITLE, W));
-    table.push_back(Label(IDC_NAME_LABEL, 8, y, kLabelWidth));
-    table.push_back(Edit(IDC_NAME, xEdit, y, cxEdit));
-    y += kRow + kGap;
-    table.push_back(Label(IDC_DESP_LABEL, 8, y, kLabelWidth));
-    table.push_back(Edit(IDC_DESP, xEdit, y, cxEdit));
-    y += kRow + kGap;
-    table.push_back(Label(IDC_PARAM_LABEL, 8, y, kLabelWidth));
-    table.push_back(Link(IDC_TEMPLATE, 8, y + kRow, kLabelWidth));
-    table.push_back(MultiEdit(IDC_PARAM, xEdit, y, cxEdit, yCustomer - kGap - y));
-    table.push_back(Label(IDC_CUSTOMER_LABEL, 8, yCustomer, kLabelWidth));
-    table.push_back(Edit(IDC_CUSTOMER, xEdit, yCustomer, cxEdit));
-    table.push_back(Button(IDC_OK, 16, yButtons, W / 2 - 24));
-    table.push_back(Button(IDC_CANCEL, W / 2 + 8, yButtons, W / 2 - 24));
+    Form form(table, rc, kLabelWidth, IDC_TITLE);
+    const int yCustomer = form.ButtonsY() - kRow - 12;
+    form.Row(IDC_NAME_LABEL, IDC_NAME);
+    form.Row(IDC_DESP_LABEL, IDC_DESP);
+    // The template choice sits under the parameter's label.
+    table.push_back(Link(IDC_TEMPLATE, 8, form.Y() + kRow, kLabelWidth));
+    form.MultiRow(IDC_PARAM_LABEL, IDC_PARAM, yCustomer - kGap - form.Y());
+    form.MoveTo(yCustomer);
+    form.Row(IDC_CUSTOMER_LABEL, IDC_CUSTOMER);
+    form.OkCancel(IDC_OK, IDC_CANCEL);
     return TRUE;
 }
 

@@ -46,27 +46,15 @@ BOOL CSceneProp::OnPreInitCtrls(CVeskCtrlArray &table)
     using namespace DialogLook;
     CRect rc;
     GetClientRect(&rc);
-    const int W = rc.Width(), H = rc.Height();
-    const int xEdit = kLabelWidth + 16, cxEdit = W - xEdit - 12;
-    const int yButtons = H - kRow - 12;
+    Form form(table, rc, kLabelWidth, IDC_TITLE);
     // What is left between the fixed rows goes to the two multi-line fields.
-    const int cyFree = yButtons - kGap - (kRow + 12) - 2 * (kRow + kGap) - 2 * kGap;
+    const int cyFree = form.ButtonsY() - kGap - form.Y() - 2 * (kRow + kGap) - 2 * kGap;
     const int cyMulti = std::max(kRow, cyFree / 2);
-    int y = kRow + 12;
-    table.push_back(Title(IDC_TITLE, W));
-    table.push_back(Label(IDC_PROJECT_LABEL, 8, y, kLabelWidth));
-    table.push_back(Edit(IDC_PROJECT, xEdit, y, cxEdit));
-    y += kRow + kGap;
-    table.push_back(Label(IDC_SCENE_LABEL, 8, y, kLabelWidth));
-    table.push_back(MultiEdit(IDC_SCENE, xEdit, y, cxEdit, cyMulti));
-    y += cyMulti + kGap;
-    table.push_back(Label(IDC_FLOOR_LABEL, 8, y, kLabelWidth));
-    table.push_back(Edit(IDC_FLOOR, xEdit, y, cxEdit));
-    y += kRow + kGap;
-    table.push_back(Label(IDC_DESP_LABEL, 8, y, kLabelWidth));
-    table.push_back(MultiEdit(IDC_DESP, xEdit, y, cxEdit, cyMulti));
-    table.push_back(Button(IDC_OK, 16, yButtons, W / 2 - 24));
-    table.push_back(Button(IDC_CANCEL, W / 2 + 8, yButtons, W / 2 - 24));
+    form.Row(IDC_PROJECT_LABEL, IDC_PROJECT);
+    form.MultiRow(IDC_SCENE_LABEL, IDC_SCENE, cyMulti);
+    form.Row(IDC_FLOOR_LABEL, IDC_FLOOR);
+    form.MultiRow(IDC_DESP_LABEL, IDC_DESP, cyMulti);
+    form.OkCancel(IDC_OK, IDC_CANCEL);
     return TRUE;
 }
 
