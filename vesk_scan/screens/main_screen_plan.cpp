@@ -294,14 +294,7 @@ void CVeskOperatorDlg::SetNodeType(int32_t nNodeId, int32_t nType)
     tNode.type = nType;
     m_pProject->SetNode(nNodeId, tNode);
     m_pProject->Save(false);
-    CVeskLayout *pLayout = GetLayout();
-    _VeskLayoutItem item;
-    const int nItem = ItemOfNode(nNodeId);
-    if (pLayout != nullptr && pLayout->GetItemInfo(nItem, item)) {
-        item.nType = nType;
-        pLayout->SetItemInfo(nItem, item);
-        pLayout->Invalidate();
-    }
+    EditPlanItem(nNodeId, [nType](_VeskLayoutItem &item) { item.nType = nType; });
 }
 
 // The node's own arrow goes in both directions of the toggle.
@@ -314,18 +307,13 @@ void CVeskOperatorDlg::ToggleStandalone(int32_t nNodeId)
     tNode.pnode_id = -1;
     m_pProject->SetNode(nNodeId, tNode);
     m_pProject->Save(false);
-    CVeskLayout *pLayout = GetLayout();
-    _VeskLayoutItem item;
-    const int nItem = ItemOfNode(nNodeId);
-    if (pLayout == nullptr || !pLayout->GetItemInfo(nItem, item))
-        return;
-    item.nType = tNode.type;
-    item.nLink = -1;
-    item.crColor = tNode.standalone                    ? NODE_COLOR_STANDALONE
-                   : tNode.status == NODE_STATUS_READY ? NODE_COLOR_READY
-                                                       : NODE_COLOR_SCANNED;
-    pLayout->SetItemInfo(nItem, item);
-    pLayout->Invalidate();
+    EditPlanItem(nNodeId, [&tNode](_VeskLayoutItem &item) {
+        item.nType = tNode.type;
+        item.nLink = -1;
+        item.crColor = tNode.standalone                    ? NODE_COLOR_STANDALONE
+                       : tNode.status == NODE_STATUS_READY ? NODE_COLOR_READY
+                                                           : NODE_COLOR_SCANNED;
+    });
 }
 
 void CVeskOperatorDlg::EditNodeExtension(int32_t nNodeId)
@@ -371,14 +359,20 @@ void CVeskOperatorDlg::OnNearestPointChosen(int nEntry)
     tNode.pnode_id = nChosen;
     m_pProject->SetNode(nNodeId, tNode);
     m_pProject->Save(false);
+    const int nLink = ItemOfNode(nChosen);
+    EditPlanItem(nNodeId, [nLink](_VeskLayoutItem &item) { item.nLink = nLink; });
+}
+
+void CVeskOperatorDlg::EditPlanItem(int32_t nNodeId, const std::function<void(_VeskLayoutItem &)> &fnEdit)
+{
     CVeskLayout *pLayout = GetLayout();
     _VeskLayoutItem item;
     const int nItem = ItemOfNode(nNodeId);
-    if (pLayout != nullptr && pLayout->GetItemInfo(nItem, item)) {
-        item.nLink = ItemOfNode(nChosen);
-        pLayout->SetItemInfo(nItem, item);
-        pLayout->Invalidate();
-    }
+    if (pLayout == nullptr || !pLayout->GetItemInfo(nItem, item))
+        return;
+    fnEdit(item);
+    pLayout->SetItemInfo(nItem, item);
+    pLayout->Invalidate();
 }
 
 void CVeskOperatorDlg::ShowSceneMenu()

@@ -10,6 +10,7 @@
 #include "dialog/vesk_dialog.h"
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -177,6 +178,9 @@ private:
     BOOL OnMsgEditScene();
     BOOL OnMsgSwitchScene(int32_t nSceneId);
     int ItemOfNode(int32_t nNodeId) const;
+    // The node's item on the plan changed by fnEdit and redrawn (nothing
+    // when the plan does not show the node).
+    void EditPlanItem(int32_t nNodeId, const std::function<void(_VeskLayoutItem &)> &fnEdit);
     void RepaintPlan();
     // Places dialogs by fractions of the screen: (W/6, H/8), max(W/4, 480)
     // wide and max(H / nHeightDiv, nMinHeight) high.
