@@ -162,7 +162,8 @@ TEST(PsftpOutput, LocalNameAfterArrowKeepsEveryCharacter)
         SCOPED_TRACE(c.pszLine);
         std::string strName;
         EXPECT_EQ(LocalNameAfterArrow(c.pszLine, strName), c.eKind);
-        if (c.eKind == ArrowName::Name)
+        if (c.eKind == ArrowName::Name) {
             EXPECT_EQ(strName, c.pszName);
+        }
     }
 }

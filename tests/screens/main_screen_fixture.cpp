@@ -36,8 +36,9 @@ void MainScreenTest::SetUp()
     m_strOldCwd = std::filesystem::current_path().string();
     std::filesystem::current_path(VESK_RUNTIME_FOLDER);
     ASSERT_TRUE(WriteTextFile(StartDir() + "/config.js", m_strConfigJs));
-    if (m_bExtended)
+    if (m_bExtended) {
         ASSERT_TRUE(WriteTextFile(StartDir() + "/enable_extend_feature", ""));
+    }
     setenv("XDG_DATA_HOME", m_dir.Sub("xdg").c_str(), 1);
     ASSERT_TRUE(WriteTextFile(m_dir.Sub("xdg/ns/LOCAL"), "data_dir=" + m_dir.Sub("data") + "\n"));
     GetConfig().Load(StartDir());

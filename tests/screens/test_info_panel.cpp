@@ -59,8 +59,9 @@ TEST_F(InfoPanel, TitleWhiteBodyLogAndExitBar)
     PumpEvents(50);
     QImage img = GrabWindow(panel);
     ASSERT_EQ(img.size(), QSize(640, 540));
-    if (const char *pszDocs = getenv("VESK_PICTURE_DIR"))
+    if (const char *pszDocs = getenv("VESK_PICTURE_DIR")) {
         EXPECT_TRUE(img.save(QString::fromStdString(std::string(pszDocs) + "/info_panel.png")));
+    }
 
     EXPECT_EQ(PixelColor(img, 3, 3), kBar);          // title bar
     EXPECT_EQ(PixelColor(img, 5, 50), kWhite);       // white body between bar and log

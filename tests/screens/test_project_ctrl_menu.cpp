@@ -100,12 +100,14 @@ protected:
     void Load(const std::string &strDevice, bool bExtend)
     {
         ASSERT_TRUE(WriteTextFile(m_tmp.Sub("start/config.js"), "{\"devaccessaddr\": \"" + strDevice + "\"}"));
-        if (bExtend)
+        if (bExtend) {
             ASSERT_TRUE(WriteTextFile(m_tmp.Sub("start/enable_extend_feature"), "1"));
+        }
         GetConfig().Load(m_tmp.Sub("start"));
         // The pictures are looked up from the runtime folder, as the console does.
-        if (const char *pszRuntime = getenv("VESK_RUNTIME_DIR"))
+        if (const char *pszRuntime = getenv("VESK_RUNTIME_DIR")) {
             ASSERT_EQ(chdir(pszRuntime), 0);
+        }
     }
 
     void Open(const std::string &strDevice = "192.168.0.118", bool bExtend = true)
@@ -535,8 +537,9 @@ TEST_F(CtrlMenu, PictureDuringARunningScan)
     PumpEvents(50);
     QImage img = GrabWindow(*menu);
     ASSERT_EQ(img.size(), QSize(384, 1080));
-    if (const char *pszDocs = getenv("VESK_PICTURE_DIR"))
+    if (const char *pszDocs = getenv("VESK_PICTURE_DIR")) {
         EXPECT_TRUE(img.save(QString::fromStdString(std::string(pszDocs) + "/scan_control_menu.png")));
+    }
     // The pie's percent is drawn in the middle of the light centre.
     CWnd *pPie = menu->GetCtrl(CProjectCtrlMenu::IDC_SCAN);
     QImage pie = GrabWindow(*pPie);
@@ -584,8 +587,9 @@ protected:
 TEST_F(PreEdit, DoorWindowAndMirrorAddMarksOfTheirType)
 {
     OpenPreEdit();
-    if (const char *pszDocs = getenv("VESK_PICTURE_DIR"))
+    if (const char *pszDocs = getenv("VESK_PICTURE_DIR")) {
         EXPECT_TRUE(GrabWindow(*pre).save(QString::fromStdString(std::string(pszDocs) + "/pre_edit_menu.png")));
+    }
     const struct {
         int id;
         WPARAM nType;

@@ -169,8 +169,9 @@ TEST_P(UploadRoutes, AnArchiveThatFailsThreeTimesLeavesTheUploadIncompleteUntilT
     EXPECT_EQ(p.GetProjectInfo().upload_status, 2);
     EXPECT_TRUE(Arrived(strFailing) == ReadTextFile(m_env.LocalArchive(strFailing))) << strFailing << " differs";
     for (const auto &[strName, tTime] : mapTimes)
-        if (strName != "base.7z")
+        if (strName != "base.7z") {
             EXPECT_EQ(fs::last_write_time(m_env.LocalArchive(strName)), tTime) << strName << " was packed again";
+        }
     EXPECT_EQ(CountLines(m_env.Registrations()), 1);
 }
 

@@ -95,8 +95,9 @@ const FaultCase CASES[] = {
          ASSERT_LT(nError, v.size());
          for (size_t i = 0; i < v.size(); ++i) {
              std::vector<std::string> f = SplitText(v[i], '#');
-             if (f[0] == "0" && std::stoi(f[1]) >= 30)
+             if (f[0] == "0" && std::stoi(f[1]) >= 30) {
                  EXPECT_GT(i, nError) << "the error line comes before progress reaches 30: " << v[i];
+             }
          }
      }},
     {"AbortAtPercent",

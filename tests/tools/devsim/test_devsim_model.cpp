@@ -200,8 +200,9 @@ TEST(DevsimPermutation, TheConsolesRestoreGivesTheBytesBack)
             strOriginal[i] = static_cast<char>((i * 131 + 7) & 0xFF);
         std::string strStored = strOriginal;
         PermuteImageHead(strStored);
-        if (nSize > 2)
+        if (nSize > 2) {
             EXPECT_NE(strStored, strOriginal) << nSize;
+        }
         WriteTextFile(tDir.Sub("stored"), strStored);
         RestoreImageCopy(tDir.Sub("stored"), tDir.Sub("restored"));
         EXPECT_EQ(ReadTextFile(tDir.Sub("restored")), strOriginal) << nSize;
