@@ -7,6 +7,7 @@
 #include "layout/layout.h"
 #include "processing/layout_view.h"
 #include "project/project.h"
+#include "screen_test_util.h"
 #include "window/dialog.h"
 #include "window_test_util.h"
 
@@ -55,17 +56,12 @@ void MainScreenTest::TearDown()
 
 void MainScreenTest::Run(const std::function<void()> &during)
 {
-    CWnd frame;
-    frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
-    AllocPanelTable();
-    m_dlg.PreSetMainScreenSize();
-    RunSoon([&] {
+    RunMainScreen(m_dlg, [&] {
         during();
         CancelPendingAnswers();
         PumpEvents(20);
         m_dlg.SendMessage(VESKMSG_QUIT);
     });
-    m_dlg.DoModal();
 }
 
 std::string MainScreenTest::MakeProject(const std::vector<std::string> &vScenes, const std::vector<TestNode> &vNodes,

@@ -1,7 +1,9 @@
 #include "screen_test_util.h"
 
 #include "app/config.h"
+#include "app/operator_app_panels.h"
 #include "screens/dialog_kit.h"
+#include "screens/vesk_operator_dlg.h"
 #include "window_test_util.h"
 
 #include <QApplication>
@@ -28,6 +30,16 @@ ConsoleFolder::ConsoleFolder(const std::string &strConfigJs, bool bExtendFeature
 std::string ConsoleFolder::LocalFile() const
 {
     return GetConfig().GetLocalFilePath();
+}
+
+INT_PTR RunMainScreen(CVeskOperatorDlg &dlg, const std::function<void()> &during)
+{
+    CWnd frame;
+    frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
+    AllocPanelTable();
+    dlg.PreSetMainScreenSize();
+    RunSoon(during);
+    return dlg.DoModal();
 }
 
 INT_PTR RunModal(CDialog &dlg, int x, int y, int cx, int cy, const std::function<void()> &during)

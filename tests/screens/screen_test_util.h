@@ -10,6 +10,7 @@
 #include <string>
 
 class QWidget;
+class CVeskOperatorDlg;
 
 // A start folder with config.js (and optionally the extended-features
 // marker), an XDG data home and a data directory, loaded as the
@@ -27,6 +28,11 @@ public:
 private:
     TempDir m_dir;
 };
+
+// Runs the main screen modally as the start-up does (a hidden frame, the
+// panel table, the screen's size); during runs inside the modal loop and
+// must end it (VESKMSG_QUIT).
+INT_PTR RunMainScreen(CVeskOperatorDlg &dlg, const std::function<void()> &during);
 
 // Places the dialog at (x, y, cx, cy), runs it modally with during running
 // inside the modal loop, and returns its result.

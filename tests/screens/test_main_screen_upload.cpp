@@ -4,6 +4,7 @@
 #include "app/operator_app_panels.h"
 #include "controls/message_box_answer.h"
 #include "device/session_messages.h"
+#include "screen_test_util.h"
 #include "screens/vesk_operator_dlg.h"
 #include "upload_test_env.h"
 #include "window_test_util.h"
@@ -12,16 +13,6 @@
 
 namespace
 {
-
-INT_PTR RunMainScreen(CVeskOperatorDlg &dlg, const std::function<void()> &during)
-{
-    CWnd frame;
-    frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
-    AllocPanelTable();
-    dlg.PreSetMainScreenSize();
-    RunSoon(during);
-    return dlg.DoModal();
-}
 
 TEST(MainScreenUpload, TheOpenProjectIsUploadedRegisteredAndMarkedUploaded)
 {

@@ -320,11 +320,7 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
     std::vector<int32_t> vScene1, vScene2;
     std::map<std::string, std::string> mRsynced; // the archives as the rsync upload sent them
     int32_t nDoorNode = -1, nFaultNode = -1;
-    CWnd frame;
-    frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
-    AllocPanelTable();
-    m_dlg.PreSetMainScreenSize();
-    RunSoon([&] {
+    RunMainScreen(m_dlg, [&] {
         [&] {
             // 1. The project manager in front; a project through its create cell.
             ASSERT_TRUE(WaitUntil([&] { return Manager().IsWindowVisible() != FALSE; }, 5000));
@@ -510,7 +506,6 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
         if (!bQuitTapped)
             m_dlg.SendMessage(VESKMSG_QUIT);
     });
-    m_dlg.DoModal();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(bQuitTapped);
     EXPECT_TRUE(bMainHiddenAtQuit);

@@ -7,6 +7,7 @@
 #include "layout/layout.h"
 #include "project/project.h"
 #include "project/project_paths.h"
+#include "screen_test_util.h"
 #include "screens/info_panel.h"
 #include "screens/main_screen_scan.h"
 #include "screens/vesk_operator_dlg.h"
@@ -27,17 +28,6 @@ CRect Rect(CWnd *p)
     if (p)
         p->GetWindowRect(&rc);
     return rc;
-}
-
-// Runs the main screen modally as the start-up does; during runs inside.
-INT_PTR RunMainScreen(CVeskOperatorDlg &dlg, const std::function<void()> &during)
-{
-    CWnd frame;
-    frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
-    AllocPanelTable();
-    dlg.PreSetMainScreenSize();
-    RunSoon(during);
-    return dlg.DoModal();
 }
 
 TEST(OperatorScreen, PanelsAreArrangedByFractionsOfTheScreen)

@@ -14,6 +14,7 @@
 #include "netns_env.h"
 #include "processing/layout_view.h"
 #include "project/project.h"
+#include "screen_test_util.h"
 #include "screens/vesk_operator_dlg.h"
 #include "sim_scene.h"
 #include "temp_dir.h"
@@ -139,12 +140,8 @@ TEST_F(OperatorScreenE2E, ProjectOpenedByTheProjectManagerIsScannedNodeByNodeOnT
     UINT nStripCols = 0;
     bool bFirst = false, bSecond = false, bRest = true;
     int nItems = 0;
-    CWnd frame;
-    frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
-    AllocPanelTable();
-    m_dlg.PreSetMainScreenSize();
     VeskMessageBox_RecordText("");
-    RunSoon([&] {
+    RunMainScreen(m_dlg, [&] {
         CVeskLayout *pLayout = m_dlg.GetLayout();
         ASSERT_NE(pLayout, nullptr);
         // The project manager's open: scene 0 without nodes gets node 1.
@@ -190,7 +187,6 @@ TEST_F(OperatorScreenE2E, ProjectOpenedByTheProjectManagerIsScannedNodeByNodeOnT
         m_dlg.SendMessage(0x441, 0);
         m_dlg.SendMessage(VESKMSG_QUIT);
     });
-    m_dlg.DoModal();
     ASSERT_TRUE(bFirst) << m_device.Log();
     EXPECT_EQ(vFirstEvents, (std::vector<int>{1, 4, 5, 11, 8}));
     // The strip holds the node's level pictures, one per column.

@@ -6,6 +6,7 @@
 #include "app/operator_app_panels.h"
 #include "device/session_messages.h"
 #include "project/project.h"
+#include "screen_test_util.h"
 #include "screens/vesk_operator_dlg.h"
 #include "temp_dir.h"
 #include "window_test_util.h"
@@ -39,17 +40,6 @@ void WriteStartFolder(const std::string &strStart)
     const std::string strTool = strStart + "/projection/vesk_increment";
     ASSERT_TRUE(WriteTextFile(strTool, kBusyTool));
     fs::permissions(strTool, fs::perms::owner_all);
-}
-
-// Runs the main screen modally as the start-up does; during runs inside.
-INT_PTR RunMainScreen(CVeskOperatorDlg &dlg, const std::function<void()> &during)
-{
-    CWnd frame;
-    frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
-    AllocPanelTable();
-    dlg.PreSetMainScreenSize();
-    RunSoon(during);
-    return dlg.DoModal();
 }
 
 // In the child: a project with one node, its layout build running when the

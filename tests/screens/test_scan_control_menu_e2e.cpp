@@ -8,6 +8,7 @@
 #include "devsim_process.h"
 #include "netns_env.h"
 #include "project/project.h"
+#include "screen_test_util.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/vesk_operator_dlg.h"
 #include "sim_scene.h"
@@ -77,11 +78,7 @@ TEST_F(ScanControlMenuE2E, OperatorScansANodeAndGoesBackToTheProjectList)
     std::string strFinalLine, strTimeLine;
     bool bEnded = false, bButtonLocked = false;
     bool bMenuHidden = false, bManagerShown = false, bMainHidden = false;
-    CWnd frame;
-    frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
-    AllocPanelTable();
-    m_dlg.PreSetMainScreenSize();
-    RunSoon([&] {
+    RunMainScreen(m_dlg, [&] {
         auto *pMenu = dynamic_cast<CProjectCtrlMenu *>(GetPanel(PANEL_PROJECT_CTRL_MENU));
         ASSERT_NE(pMenu, nullptr);
         // The project manager's open: the menu over the project list.
@@ -107,7 +104,6 @@ TEST_F(ScanControlMenuE2E, OperatorScansANodeAndGoesBackToTheProjectList)
         bMainHidden = !m_dlg.IsWindowVisible();
         m_dlg.SendMessage(VESKMSG_QUIT);
     });
-    m_dlg.DoModal();
     ASSERT_TRUE(bEnded) << m_device.Log();
     EXPECT_TRUE(bButtonLocked);
     EXPECT_EQ(strFinalLine, "扫描完成");

@@ -12,6 +12,7 @@
 #include "netns_env.h"
 #include "project/json_file.h"
 #include "project/project.h"
+#include "screen_test_util.h"
 #include "screens/vesk_operator_dlg.h"
 #include "temp_dir.h"
 #include "upgrade/firmware_upgrade.h"
@@ -78,13 +79,9 @@ TEST(MainScreenUpgradeE2E, WrongFirmwareIsUpgradedThenTheScanStarts)
     pProject->SetCurrentNodeId(pProject->AddNode(tNode, 400, 300));
     CProject *pOpen = pProject.get();
     dlg.SetProject(std::move(pProject));
-    CWnd frame;
-    frame.CreateWnd(nullptr, CRect(0, 0, 0, 0), 0, WS_OVERLAPPEDWINDOW);
-    AllocPanelTable();
-    dlg.PreSetMainScreenSize();
     std::string strResultBox;
     bool bStarted = false;
-    RunSoon([&] {
+    RunMainScreen(dlg, [&] {
         VeskMessageBox_SetNextAnswer(IDOK); // the upgrade question
         VeskMessageBox_SetNextAnswer(IDOK); // the result
         PostMessage(dlg.GetSafeHwnd(), VESKMSG_PROJECT_CTRL, 0, 0);
@@ -101,7 +98,6 @@ TEST(MainScreenUpgradeE2E, WrongFirmwareIsUpgradedThenTheScanStarts)
         PostMessage(dlg.GetSafeHwnd(), VESKMSG_QUIT, 0, 0);
         VeskMessageBox_SetNextAnswer(IDOK); // stop the running scan to quit
     });
-    dlg.DoModal();
     VeskUI_SetTickSource(nullptr);
     EXPECT_EQ(strResultBox, FIRMWARE_DONE_TEXT);
     EXPECT_TRUE(bStarted);
