@@ -95,6 +95,6 @@ CConfig &GetConfig();
 // Environment for child processes: PATH gets ":" and the start directory,
 // CWRSYNCHOME the start directory, HOME from the password database when unset.
 // An empty start directory means the current one. setenv races with a getenv
-// of any other thread (libraries' too): call it before starting threads; a
-// later call for the same folder changes nothing.
+// of any other thread (libraries' too): the thread starters call it before
+// they start threads; a later call for the same folder changes nothing.
 void PrepareChildEnvironment(const std::string &strStartDir = "");

@@ -19,7 +19,6 @@ constexpr int MAX_REDOWNLOAD_PASSES = 3;
 
 void CScanSession::RunWorkerThread()
 {
-    PrepareChildEnvironment(GetConfig().GetStartDir());
     {
         std::lock_guard<std::mutex> lock(m_switchMutex);
         m_pJobProject = GetProject();

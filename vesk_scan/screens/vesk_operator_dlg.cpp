@@ -426,7 +426,6 @@ void WorkerThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
         DebugTrace("worker thread ends\n");
         return;
     }
-    PrepareChildEnvironment(GetConfig().GetStartDir());
     ThreadMsg msg;
     while (!state.bQuitting) {
         if (!state.workerQueue.PeekMessage(msg, VESKMSG_THREAD_FIRST, VESKMSG_THREAD_LAST, FALSE)) {
@@ -459,6 +458,5 @@ void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
 // Runs for the life of the process.
 void UploadThreadProc(CVeskOperatorDlg *, COperatorThreadState &state)
 {
-    PrepareChildEnvironment(GetConfig().GetStartDir());
     CMainScreenUpload::RunUploadThread(&state.bQuitting);
 }
