@@ -4,6 +4,7 @@
 // one CRC-64 pass over the file); and the file checksums against their libraries.
 // Usage: bench_object_upload [MiB] [runs]   (default 256 MiB, best of 5 runs: the
 // machine is shared, and three alternating runs still let one slow moment decide)
+#include "oss_test_key.h"
 #include "ossd_process.h"
 #include "upload/file_crc64.h"
 #include "upload/file_md5.h"
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-const std::string kKeyId = OSS_ACCESS_KEY_ID, kSecret = OSS_ACCESS_KEY_SECRET;
+const std::string kKeyId = kOssTestKeyId, kSecret = kOssTestKeySecret;
 
 double Seconds(const std::function<void()> &fn)
 {
@@ -157,7 +158,7 @@ int main(int argc, char **argv)
     const std::string strEndpoint = tOssd.Endpoint();
     std::string strRegistry = (tDir / "registry.conf").string();
     FILE *pReg = fopen(strRegistry.c_str(), "w");
-    fprintf(pReg, "oss_endpoint=%s\n", strEndpoint.c_str());
+    fprintf(pReg, "oss_endpoint=%s\n%s", strEndpoint.c_str(), OssTestKeyRegistryLines().c_str());
     fclose(pReg);
     setenv("VESK_REGISTRY_FILE", strRegistry.c_str(), 1);
 

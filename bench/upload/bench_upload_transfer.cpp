@@ -10,6 +10,7 @@
 #include "app/async_exec.h"
 #include "app/config.h"
 #include "app/registry.h"
+#include "oss_test_key.h"
 #include "ossd_process.h"
 #include "project/project.h"
 #include "project/project_paths.h"
@@ -107,7 +108,7 @@ bool PlainRsync(const std::vector<std::string> &vArchives, const std::string &st
 
 bool PlainWriteFile(const std::vector<std::string> &vArchives)
 {
-    ObjectUploader uploader(ReadRegistryValue("oss_endpoint"), OSS_ACCESS_KEY_ID, OSS_ACCESS_KEY_SECRET, UPLOAD_BUCKET);
+    ObjectUploader uploader(ReadRegistryValue("oss_endpoint"), kOssTestKeyId, kOssTestKeySecret, UPLOAD_BUCKET);
     bool bOk = true;
     for (const std::string &strArchive : vArchives) {
         int nError = 0;
@@ -135,13 +136,12 @@ int main(int argc, char **argv)
     const std::string strKey = tDir.Sub("sshkey");
     SshdProcess tSshd;
     OssdProcess tOssd;
-    if (!tSshd.Start(strKey) ||
-        !tOssd.Start(tDir.Sub("oss"), {std::string(OSS_ACCESS_KEY_ID) + ":" + OSS_ACCESS_KEY_SECRET})) {
+    if (!tSshd.Start(strKey) || !tOssd.Start(tDir.Sub("oss"), {OssTestKeyArg()})) {
         fprintf(stderr, "the servers did not start\n");
         return 1;
     }
-    WriteTextFile(tDir.Sub("registry.conf"),
-                  "oss_endpoint=" + tOssd.Endpoint() + "\nreg_url=http://" + tOssd.Endpoint() + "\n");
+    WriteTextFile(tDir.Sub("registry.conf"), "oss_endpoint=" + tOssd.Endpoint() + "\nreg_url=http://" +
+                                                 tOssd.Endpoint() + "\n" + OssTestKeyRegistryLines());
     setenv("VESK_REGISTRY_FILE", tDir.Sub("registry.conf").c_str(), 1);
 
     std::unique_ptr<CProject> pProject = MakeProject(tDir.Sub("project"), nMiB);

@@ -17,6 +17,7 @@
 #include "layout/layout.h"
 #include "main_screen_fixture.h"
 #include "netns_env.h"
+#include "oss_test_key.h"
 #include "ossd_process.h"
 #include "project/project.h"
 #include "project/project_paths.h"
@@ -190,13 +191,12 @@ protected:
         if (!InDeviceNetwork())
             GTEST_SKIP() << "needs the private device network (scripts/netns-run)";
         // The object store and registration service, and the upload server.
-        ASSERT_TRUE(m_oss.Start(m_dir.Sub("oss"), {std::string(OSS_ACCESS_KEY_ID) + ":" + OSS_ACCESS_KEY_SECRET}))
-            << m_oss.Log();
+        ASSERT_TRUE(m_oss.Start(m_dir.Sub("oss"), {OssTestKeyArg()})) << m_oss.Log();
         // The firmware check before each scan accepts the simulator's class and firmware.
         ASSERT_TRUE(WriteTextFile(m_dir.Sub("registry.conf"), "opr_class=pro\ndefault_dev_ver=2.9.2,1.4.2\n"
                                                               "oss_endpoint=" +
                                                                   m_oss.Endpoint() + "\nreg_url=http://" +
-                                                                  m_oss.Endpoint() + "\n"));
+                                                                  m_oss.Endpoint() + "\n" + OssTestKeyRegistryLines()));
         setenv("VESK_REGISTRY_FILE", m_dir.Sub("registry.conf").c_str(), 1);
         MainScreenTest::SetUp();
         setenv("HOME", m_dir.Sub("home").c_str(), 1); // psftp keeps its host keys there

@@ -252,16 +252,13 @@ TEST_F(CtrlMenu, ProgressOfScanDownloadLayoutAndUpload)
     EXPECT_EQ(BarPos(CProjectCtrlMenu::IDC_DOWNLOAD_BAR), 100);
     EXPECT_EQ(menu->GetCtrlText(CProjectCtrlMenu::IDC_DOWNLOAD_PERCENT), "100%");
 
-    // Upload: lParam points at the task, whose first field is the percent.
-    struct {
-        int nPercent;
-        int nOther;
-    } task{33, 7};
-    Send(VESKMSG_PROGRESS, 0, reinterpret_cast<LPARAM>(&task));
+    // Upload: lParam is the percent.
+    Send(VESKMSG_PROGRESS, 0, 33);
     EXPECT_EQ(BarPos(CProjectCtrlMenu::IDC_UPLOAD_BAR), 33);
     EXPECT_EQ(menu->GetCtrlText(CProjectCtrlMenu::IDC_UPLOAD_PERCENT), "33%");
-    Send(VESKMSG_PROGRESS, 0, 0); // no task: nothing read
-    EXPECT_EQ(menu->GetCtrlText(CProjectCtrlMenu::IDC_UPLOAD_PERCENT), "33%");
+    Send(VESKMSG_PROGRESS, 0, 100);
+    EXPECT_EQ(BarPos(CProjectCtrlMenu::IDC_UPLOAD_BAR), 100);
+    EXPECT_EQ(menu->GetCtrlText(CProjectCtrlMenu::IDC_UPLOAD_PERCENT), "100%");
 
     // Reset empties every display.
     Send(VESKMSG_PROGRESS, PROGRESS_RESET, 0);
@@ -530,10 +527,9 @@ TEST_F(CtrlMenu, PictureDuringARunningScan)
     Send(VESKMSG_NODE_EVENT, NODE_EVENT_STARTED, 3);
     Send(VESKMSG_PROGRESS, PROGRESS_SCAN, (42 << 16) | 3725);
     Send(VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, 64);
-    int nUpload = 35;
     main.answers[VESKMSG_UPLOAD_REQUEST] = 1;
     Send(VESKMSG_UPLOAD_REQUEST, 0, 0);
-    Send(VESKMSG_PROGRESS, 0, reinterpret_cast<LPARAM>(&nUpload));
+    Send(VESKMSG_PROGRESS, 0, 35);
     PumpEvents(50);
     QImage img = GrabWindow(*menu);
     ASSERT_EQ(img.size(), QSize(384, 1080));

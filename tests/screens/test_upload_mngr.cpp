@@ -2,11 +2,12 @@
 // after another to vesk-ossd; a row stop ends only its own project, the main
 // stop halts the sequence.
 #include "controls/message_box_answer.h"
+#include "device/headless_host.h"
 #include "device/info_panel_text.h"
-#include "device/scan_session.h"
 #include "dialog/vesk_dialog.h"
-#include "screens/main_screen_upload.h"
 #include "screens/upload_mngr.h"
+#include "upload/upload_control.h"
+#include "upload/upload_task.h"
 #include "upload_test_env.h"
 #include "window_test_util.h"
 
@@ -23,45 +24,22 @@ namespace
 
 const char *const kAllDone = " 全部处理完毕，请检查状态是否正常，如存错误请重新上传！";
 
-// The main screen's part in a batch: its upload messages, the worker thread
-// that packs and the upload thread.
-class MainStandIn : public CVeskDialog
+// The main screen's part in a batch: its upload control, which packs and
+// sends on threads of its own.
+class MainStandIn
 {
 public:
     MainStandIn()
+        : m_pHost(std::make_shared<CHeadlessSessionHost>()),
+          m_control(m_pHost, m_info, [] { return std::shared_ptr<CProject>(); })
     {
-        PreSetSize(0, 0, 100, 100);
-        Create(nullptr);
-        m_pHost = std::make_unique<CWindowSessionHost>(GetSafeHwnd(), [] { return HWND(nullptr); });
-        m_pSession = std::make_unique<CScanSession>(*m_pHost, m_info);
-        m_pUpload = std::make_unique<CMainScreenUpload>(
-            GetSafeHwnd(), *m_pSession, m_info, [] { return static_cast<CProject *>(nullptr); }, this);
-        m_pSession->StartThreads();
-        m_uploadThread = std::thread([this] { CMainScreenUpload::RunUploadThread(&m_bQuit); });
     }
-    ~MainStandIn() override
-    {
-        UploadTask::Instance().RequestStop();
-        m_bQuit = true;
-        m_pSession->StopThreads();
-        m_uploadThread.join();
-        UploadTask::Instance().SetMainScreen(nullptr);
-    }
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        LRESULT nResult = 0;
-        if (m_pUpload && m_pUpload->HandleMessage(msg, wParam, lParam, nResult))
-            return nResult;
-        return CVeskDialog::WindowProc(msg, wParam, lParam);
-    }
+    CUploadControl *Control() { return &m_control; }
 
 private:
     CInfoPanelText m_info;
-    std::unique_ptr<CWindowSessionHost> m_pHost;
-    std::unique_ptr<CScanSession> m_pSession;
-    std::unique_ptr<CMainScreenUpload> m_pUpload;
-    std::atomic<bool> m_bQuit{false};
-    std::thread m_uploadThread;
+    std::shared_ptr<CHeadlessSessionHost> m_pHost;
+    CUploadControl m_control;
 };
 
 class UploadMngrTest : public ::testing::Test
@@ -89,13 +67,12 @@ protected:
         return strTo;
     }
 
-    CProject *Open(const std::string &strGuid)
+    std::shared_ptr<CProject> Open(const std::string &strGuid)
     {
-        auto pProject = std::make_unique<CProject>(m_strRoot);
+        auto pProject = std::make_shared<CProject>(m_strRoot);
         if (!pProject->Open(strGuid))
             return nullptr;
-        m_mapOpen[strGuid] = std::move(pProject);
-        return m_mapOpen[strGuid].get();
+        return pProject;
     }
 
     int UploadStatus(const std::string &strGuid)
@@ -124,13 +101,13 @@ protected:
     UploadTestEnv m_env;
     std::string m_strRoot;
     std::vector<std::string> m_vIds;
-    std::map<std::string, std::unique_ptr<CProject>> m_mapOpen;
 };
 
 TEST_F(UploadMngrTest, ARowStopEndsOnlyItsProjectAndTheBatchGoesOn)
 {
     MainStandIn main;
-    CUploadMngr dlg(nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); });
+    CUploadMngr dlg(
+        nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); }, main.Control());
     dlg.SetIds(m_vIds);
     dlg.PreSetSize(0, 0, 1000, 760);
     dlg.Create(nullptr);
@@ -167,13 +144,15 @@ TEST_F(UploadMngrTest, ARowStopEndsOnlyItsProjectAndTheBatchGoesOn)
 TEST_F(UploadMngrTest, TheMainStopHaltsTheSequence)
 {
     MainStandIn main;
-    CUploadMngr dlg(nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); });
+    CUploadMngr dlg(
+        nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); }, main.Control());
     dlg.SetIds(m_vIds);
     dlg.PreSetSize(0, 0, 1000, 760);
     dlg.Create(nullptr);
     dlg.ShowWindow(SW_SHOW);
     Click(dlg, CUploadMngr::IDC_START);
-    ASSERT_TRUE(WaitUntil([&] { return UploadTask::Instance().GetOkCount() >= 1; }, 60000));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return main.Control()->Current() && main.Control()->Current()->GetCounts().okCount >= 1; }, 60000));
     Click(dlg, CUploadMngr::IDC_START); // now "停 止"
     EXPECT_TRUE(dlg.IsStoppedMarkSet());
     ASSERT_TRUE(WaitUntil([&] { return dlg.GetRowStatus(0) == "错误或终止"; }, 10000)) << dlg.GetRowStatus(0);

@@ -159,7 +159,7 @@ TEST_F(UpdateCheckE2E, PackageCutShortOrDamagedNeverTakesItsName)
         {"cut short", strWhole.substr(0, strWhole.size() / 3)},
         {"same length, other bytes", RandomBytes(strWhole.size(), 99)},
     };
-    ObjectUploader uploader("", OSS_ACCESS_KEY_ID, OSS_ACCESS_KEY_SECRET, PACKAGE_BUCKET);
+    ObjectUploader uploader("", kOssTestKeyId, kOssTestKeySecret, PACKAGE_BUCKET);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pszCase);
         // A side file an earlier interrupted run left behind is not trusted either.
@@ -189,7 +189,7 @@ TEST_F(UpdateCheckE2E, DescriptionKeysComeFromThePackageDirectorysOwnNsFolder)
     // Names from the description that would leave the package directory are refused.
     PackageItem tBad = m_env.MakeItem("2.9.6", "1.4.6", 1000, 31);
     tBad.strUrl = "../escaped.deb";
-    ObjectUploader uploader("", OSS_ACCESS_KEY_ID, OSS_ACCESS_KEY_SECRET, PACKAGE_BUCKET);
+    ObjectUploader uploader("", kOssTestKeyId, kOssTestKeySecret, PACKAGE_BUCKET);
     EXPECT_FALSE(DownloadPackages(uploader, tBad, m_env.Dirs(), [](const std::string &) {}));
     EXPECT_FALSE(Exists(m_env.Dirs().strWorkDir + "/escaped.deb"));
 }
@@ -207,8 +207,8 @@ TEST(UpdateCheckVeskctl, InterruptedRunLeavesNoTrustedPackage)
                           &strOut),
               0)
         << strOut;
-    WriteTextFile(env.RegistryPath(),
-                  "oss_endpoint=" + env.Oss().Ossd().Endpoint() + "\nunite_ver=2.9.2\nopr_class=opr\n");
+    WriteTextFile(env.RegistryPath(), "oss_endpoint=" + env.Oss().Ossd().Endpoint() +
+                                          "\nunite_ver=2.9.2\nopr_class=opr\n" + OssTestKeyRegistryLines());
     setenv("XDG_DATA_HOME", env.Oss().Dir().Sub("xdg").c_str(), 1);
     const std::string strPkg = env.Oss().Dir().Sub("xdg/ns/ns_pkg/") + tItem.strUrl;
 

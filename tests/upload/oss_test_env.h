@@ -1,7 +1,8 @@
-// A running vesk-ossd with the program's compiled-in key pair, and a registry
-// file whose oss_endpoint points at it (VESK_REGISTRY_FILE).
+// A running vesk-ossd with the tests' key pair, and a registry file whose
+// oss_endpoint points at it and that holds the pair (VESK_REGISTRY_FILE).
 #pragma once
 
+#include "oss_test_key.h"
 #include "ossd_process.h"
 #include "temp_dir.h"
 
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-inline const char *kOssTestKey = "AKXQ7mW2pR9dT4vL:Zp4Kq8WmT2xVb7NcR5sLh9GdJ3fYe6";
+inline const std::string kOssTestKey = OssTestKeyArg();
 
 class OssTestEnv
 {
@@ -25,7 +26,7 @@ public:
         if (!m_tOssd.Start(strRoot, {strKey}, vExtraArgs))
             return false;
         m_strRegistry = m_tDir.Sub("registry.conf");
-        WriteTextFile(m_strRegistry, "oss_endpoint=" + m_tOssd.Endpoint() + "\n");
+        WriteTextFile(m_strRegistry, "oss_endpoint=" + m_tOssd.Endpoint() + "\n" + OssTestKeyRegistryLines());
         setenv("VESK_REGISTRY_FILE", m_strRegistry.c_str(), 1);
         return true;
     }

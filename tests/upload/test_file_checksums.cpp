@@ -72,21 +72,34 @@ TEST(FileChecksums, FailuresGiveNoResult)
     EXPECT_EQ(FileCrc64(tDir.Sub("missing")), 0u);
 }
 
-TEST(ObjectKeyFromPath, CutsAfterTheMarkerAndItsSeparator)
+// Package keys are cut after "ns"; a project archive's key is what it means,
+// whatever folders the data directory has.
+TEST(ObjectKeys, PackageKeysCutAtTheMarkerAndArchiveKeysAreGuidZipdataName)
 {
     struct Case {
         std::string strPath, strMarker, strKey;
     } kCases[] = {
-        {"/home/op/skellan/project/P1/zipdata/a.7z", "project", "P1/zipdata/a.7z"},
-        {"C:\\data\\project\\P1\\zipdata\\a.7z", "project", "P1/zipdata/a.7z"},
-        {"/tmp/other/a.7z", "project", "/tmp/other/a.7z"},
-        {"/a/project", "project", ""},
-        {"/a/project/", "project", ""},
-        {"/x/project_old/y/project/P/a.7z", "project", "old/y/project/P/a.7z"}, // first occurrence counts
-        {"/r/project/" + std::string(300, 'k'), "project", std::string(255, 'k')},
+        {"/home/op/.local/share/ns/ns_pkg/ver2.9.5/a.deb", "ns", "ns_pkg/ver2.9.5/a.deb"},
+        {"C:\\data\\ns\\ns_pkg\\a.deb", "ns", "ns_pkg/a.deb"},
+        {"/tmp/other/a.deb", "ns", "/tmp/other/a.deb"},
+        {"/a/ns", "ns", ""},
+        {"/r/ns/" + std::string(300, 'k'), "ns", std::string(255, 'k')},
     };
     for (const Case &tCase : kCases)
         EXPECT_EQ(ObjectUploader::ObjectKeyFromPath(tCase.strPath, tCase.strMarker), tCase.strKey) << tCase.strPath;
+
+    const struct {
+        std::string strPath, strKey;
+    } kArchives[] = {
+        {"/home/op/skellan/project/P1/zipdata/a.7z", "P1/zipdata/a.7z"},
+        // A data directory named like the project folder must not move the key.
+        {"/data/project_store/project/P1/zipdata/base.7z", "P1/zipdata/base.7z"},
+        {"/tmp/x/project_store/data/project/P-2/zipdata/depth_location_01.7z", "P-2/zipdata/depth_location_01.7z"},
+        {"/" + std::string(300, 'd') + "/project/P3/zipdata/b.7z", "P3/zipdata/b.7z"},
+        {"/tmp/loose/a.7z", "a.7z"},
+    };
+    for (const auto &tCase : kArchives)
+        EXPECT_EQ(ObjectUploader::ArchiveObjectKey(tCase.strPath), tCase.strKey) << tCase.strPath;
 }
 
 } // namespace

@@ -20,7 +20,7 @@ protected:
     void StartOssd(const std::vector<std::string> &vArgs = {}, const std::string &strKey = kOssTestKey)
     {
         ASSERT_TRUE(m_tEnv.Start(vArgs, strKey));
-        m_pUploader = std::make_unique<ObjectUploader>("unused", "unused", "unused", "vesk-pjt");
+        m_pUploader = std::make_unique<ObjectUploader>("unused", kOssTestKeyId, kOssTestKeySecret, "vesk-pjt");
     }
     // An archive where the console keeps them: <data>/project/<guid>/zipdata/<name>.
     std::string Archive(const std::string &strName, const std::string &strData)
@@ -213,7 +213,7 @@ TEST_F(ObjectUploaderTest, LocalProblemsAreReportedBeforeAnyRequest)
         std::string strPath;
         int nError;
     } kCases[] = {
-        {m_tEnv.Dir().Sub("data/project"), OSS_UPLOAD_ERR_EMPTY_KEY},
+        {m_tEnv.Dir().Sub("data/project/"), OSS_UPLOAD_ERR_EMPTY_KEY}, // no file name, no key
         {Archive("empty.7z", ""), OSS_UPLOAD_ERR_FILE_SIZE},
         {m_tEnv.Dir().Sub("data/project/G1/zipdata/missing.7z"), OSS_UPLOAD_ERR_FILE_SIZE},
     };

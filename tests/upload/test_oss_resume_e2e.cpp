@@ -77,13 +77,13 @@ TEST(OssResumeE2E, HeadThatTimesOutIsTriedAgain)
     std::string strFile = tEnv.Dir().Sub("data/project/G8/zipdata/t.7z");
     ASSERT_TRUE(WriteTextFile(strFile, strData));
     int nError = 0;
-    ASSERT_TRUE(ObjectUploader("", "", "", "vesk-pjt").WriteFile(strFile, nError));
+    ASSERT_TRUE(ObjectUploader("", kOssTestKeyId, kOssTestKeySecret, "vesk-pjt").WriteFile(strFile, nError));
 
     // The first HEAD gets no answer until the client's 15 s low-speed limit has
     // given up on it; the second finds the object, and nothing is sent again.
     ASSERT_TRUE(tEnv.Start({"--fault", "stall-head-once:18000"}));
     testing::internal::CaptureStdout();
-    bool bOk = ObjectUploader("", "", "", "vesk-pjt").WriteFile(strFile, nError);
+    bool bOk = ObjectUploader("", kOssTestKeyId, kOssTestKeySecret, "vesk-pjt").WriteFile(strFile, nError);
     std::string strOut = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(bOk) << strOut;
     EXPECT_NE(strOut.find("head object failed: -"), std::string::npos) << strOut;

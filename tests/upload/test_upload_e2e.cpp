@@ -5,6 +5,8 @@
 #include "app/async_exec.h"
 #include "device/session_messages.h"
 #include "upload/headless_upload.h"
+#include "upload/register_project.h"
+#include "upload/upload_task.h"
 #include "upload_test_env.h"
 
 #include <algorithm>
@@ -85,10 +87,10 @@ TEST_P(UploadRoutes, ThreeNodesArriveAndTheProjectIsRegistered)
     upload.Open(&p);
     ASSERT_TRUE(upload.Upload(-1, 180000));
 
-    UploadTask &task = UploadTask::Instance();
-    EXPECT_EQ(task.GetTotalCount(), 13);
-    EXPECT_EQ(task.GetOkCount(), 13);
-    EXPECT_EQ(task.GetErrorCount(), 0) << m_env.UploadLog() + upload.Info().GetText();
+    const UploadCounts task = upload.Task()->GetCounts();
+    EXPECT_EQ(task.totalCount, 13);
+    EXPECT_EQ(task.okCount, 13);
+    EXPECT_EQ(task.errorCount, 0) << m_env.UploadLog() + upload.Info().GetText();
     EXPECT_EQ(PercentAfterArchive(upload.Percents(), 7), 53);
     EXPECT_EQ(upload.Percents().back(), 100);
     EXPECT_EQ(p.GetProjectInfo().upload_status, 2);
@@ -141,10 +143,10 @@ TEST_P(UploadRoutes, AnArchiveThatFailsThreeTimesLeavesTheUploadIncompleteUntilT
         CHeadlessUpload upload;
         upload.Open(&p);
         ASSERT_TRUE(upload.Upload(-1, 180000));
-        UploadTask &task = UploadTask::Instance();
-        EXPECT_EQ(task.GetTotalCount(), 5);
-        EXPECT_EQ(task.GetErrorCount(), 3);
-        EXPECT_EQ(task.GetOkCount(), 4);
+        const UploadCounts task = upload.Task()->GetCounts();
+        EXPECT_EQ(task.totalCount, 5);
+        EXPECT_EQ(task.errorCount, 3);
+        EXPECT_EQ(task.okCount, 4);
         ASSERT_FALSE(upload.BoxTexts().empty());
         EXPECT_EQ(upload.BoxTexts().back(), kIncompleteBox);
         EXPECT_EQ(p.GetProjectInfo().upload_status, 1);
@@ -164,8 +166,8 @@ TEST_P(UploadRoutes, AnArchiveThatFailsThreeTimesLeavesTheUploadIncompleteUntilT
     CHeadlessUpload upload;
     upload.Open(&p);
     ASSERT_TRUE(upload.Upload(-1, 180000));
-    EXPECT_EQ(UploadTask::Instance().GetOkCount(), 5);
-    EXPECT_EQ(UploadTask::Instance().GetErrorCount(), 0);
+    EXPECT_EQ(upload.Task()->GetCounts().okCount, 5);
+    EXPECT_EQ(upload.Task()->GetCounts().errorCount, 0);
     EXPECT_EQ(p.GetProjectInfo().upload_status, 2);
     EXPECT_TRUE(Arrived(strFailing) == ReadTextFile(m_env.LocalArchive(strFailing))) << strFailing << " differs";
     for (const auto &[strName, tTime] : mapTimes)
@@ -198,9 +200,8 @@ TEST(UploadStop, StopDuringPackingEmptiesTheQueueAndEndsIncomplete)
     };
     ASSERT_TRUE(upload.Upload(-1, 60000));
     EXPECT_TRUE(bStopAsked);
-    UploadTask &task = UploadTask::Instance();
-    EXPECT_EQ(task.Queue().Size(), 0u);
-    EXPECT_LT(task.GetOkCount(), 13);
+    const UploadCounts task = upload.Task()->GetCounts();
+    EXPECT_LT(task.okCount, 13);
     EXPECT_EQ(upload.BoxTexts().back(), kIncompleteBox);
     EXPECT_EQ(p.GetProjectInfo().upload_status, 1);
     EXPECT_EQ(env.Registrations(), "");
@@ -228,7 +229,7 @@ TEST(UploadStop, StopDuringATransferEndsRsyncAndRegistersNothing)
     EXPECT_LT(std::chrono::steady_clock::now() - tStart, std::chrono::seconds(40)) << "the stop waited for rsync";
     EXPECT_TRUE(bStopAsked);
     EXPECT_EQ(KillByName("rsync"), 0) << "rsync still ran after the stop";
-    EXPECT_EQ(UploadTask::Instance().GetOkCount(), 0);
+    EXPECT_EQ(upload.Task()->GetCounts().okCount, 0);
     EXPECT_EQ(upload.BoxTexts().back(), kIncompleteBox);
     EXPECT_EQ(p.GetProjectInfo().upload_status, 1);
     EXPECT_EQ(env.Registrations(), "");
@@ -245,9 +246,9 @@ TEST(UploadServerDown, SshAndRsyncErrorsReachTheInformationPanel)
     CHeadlessUpload upload;
     upload.Open(&p);
     ASSERT_TRUE(upload.Upload(-1, 120000));
-    UploadTask &task = UploadTask::Instance();
-    EXPECT_EQ(task.GetOkCount(), 0);
-    EXPECT_EQ(task.GetErrorCount(), 15); // five archives, three tries each
+    const UploadCounts task = upload.Task()->GetCounts();
+    EXPECT_EQ(task.okCount, 0);
+    EXPECT_EQ(task.errorCount, 15); // five archives, three tries each
     const std::string strText = env.UploadLog() + upload.Info().GetText();
     EXPECT_NE(strText.find("ssh error: the remote folder was not made"), std::string::npos) << strText;
     EXPECT_NE(strText.find("Connection refused"), std::string::npos) << strText;
@@ -278,6 +279,109 @@ TEST(UploadPackingFails, TheUploadEndsIncompleteAtOnce)
     EXPECT_EQ(p.GetProjectInfo().upload_status, 1);
     EXPECT_EQ(env.Registrations(), "");
     EXPECT_NE(env.UploadLog().find("数据打包失败"), std::string::npos) << env.UploadLog();
+}
+
+} // namespace
+
+namespace
+{
+
+// One node uploaded alone is not the project: it stays unregistered and keeps
+// its status until the other node's archives are on the server too.
+TEST(UploadOneNode, TheProjectCountsAsUploadedOnlyWhenEveryNodeIsOnTheServer)
+{
+    UploadTestEnv env;
+    env.SetUploadUrl("oss");
+    ASSERT_TRUE(env.StartOssd());
+    CProject &p = env.MakeProject(2);
+    const std::vector<NodeInfo> vNodes = p.GetNodeList();
+    {
+        CHeadlessUpload upload;
+        upload.Open(&p);
+        ASSERT_TRUE(upload.Upload(vNodes[0].node_id, 120000));
+        EXPECT_TRUE(upload.Task()->IsComplete());
+        EXPECT_EQ(upload.BoxTexts().back(), kCompleteBox);
+    }
+    EXPECT_EQ(p.GetProjectInfo().upload_status, 0);
+    EXPECT_EQ(env.Registrations(), "");
+    {
+        CHeadlessUpload upload;
+        upload.Open(&p);
+        ASSERT_TRUE(upload.Upload(vNodes[1].node_id, 120000));
+    }
+    EXPECT_EQ(p.GetProjectInfo().upload_status, 2);
+    EXPECT_NE(env.Registrations().find(p.GetGuid()), std::string::npos);
+    for (const std::string &strName : env.LocalArchives())
+        EXPECT_TRUE(env.StoredArchive(strName) == ReadTextFile(env.LocalArchive(strName))) << strName;
+}
+
+// Stop, start, stop, start while the packing is long: each upload counts only
+// its own archives, and the last one ends complete with every archive stored.
+TEST(UploadRestarts, StopsDuringPackingNeverMixTheCountsOfTwoUploads)
+{
+    UploadTestEnv env;
+    env.SetUploadUrl("oss");
+    ASSERT_TRUE(env.StartOssd());
+    CProject &p = env.MakeProject(3);
+    for (int i = 0; i < 3; ++i)
+        WriteTextFile(env.NodeFolder("depth", i) + "/big.raw", RandomBytes(24 << 20, 20 + i));
+    CHeadlessUpload upload;
+    upload.Open(&p);
+    int nStops = 0;
+    upload.fnOnMessage = [&](UINT nMsg, WPARAM wParam, LPARAM) {
+        if (nStops < 2 && nMsg == VESKMSG_UPLOAD_TEXT &&
+            std::string(reinterpret_cast<const char *>(wParam)) == "数据打包传输...\r\n") {
+            ++nStops;
+            upload.Host().PostToMain(VESKMSG_UPLOAD_STOP, 1, 0);
+        }
+    };
+    for (int nTry = 0; nTry < 2; ++nTry) {
+        ASSERT_TRUE(upload.Upload(-1, 120000));
+        EXPECT_FALSE(upload.Task()->IsComplete());
+        EXPECT_EQ(p.GetProjectInfo().upload_status, 1);
+    }
+    ASSERT_TRUE(upload.Upload(-1, 300000));
+    const UploadCounts tCounts = upload.Task()->GetCounts();
+    EXPECT_EQ(tCounts.totalCount, 13);
+    EXPECT_EQ(tCounts.okCount, 13);
+    EXPECT_EQ(tCounts.doneCount, 13) << "another upload's archives were counted here";
+    EXPECT_EQ(p.GetProjectInfo().upload_status, 2);
+    for (const std::string &strName : env.LocalArchives())
+        EXPECT_TRUE(env.StoredArchive(strName) == ReadTextFile(env.LocalArchive(strName))) << strName;
+}
+
+// A stop ends an object transfer in flight within seconds, even one whose
+// service answers slowly, and the next upload does not wait behind it.
+TEST(UploadStop, AStopEndsAnObjectTransferInFlight)
+{
+    UploadTestEnv env;
+    env.SetUploadUrl("oss");
+    ASSERT_TRUE(env.StartOssd({"--fault", "stall-head:600000"}));
+    CProject &p = env.MakeProject(1);
+    CHeadlessUpload upload;
+    upload.Open(&p);
+    std::chrono::steady_clock::time_point tStop;
+    upload.fnOnMessage = [&](UINT nMsg, WPARAM wParam, LPARAM) {
+        if (tStop == std::chrono::steady_clock::time_point() && nMsg == VESKMSG_UPLOAD_TEXT &&
+            std::string(reinterpret_cast<const char *>(wParam)).find(".7z\r\n") != std::string::npos) {
+            tStop = std::chrono::steady_clock::now();
+            upload.Host().PostToMain(VESKMSG_UPLOAD_STOP, 1, 0);
+        }
+    };
+    ASSERT_TRUE(upload.Upload(-1, 120000));
+    ASSERT_NE(tStop, std::chrono::steady_clock::time_point());
+    EXPECT_EQ(upload.BoxTexts().back(), kIncompleteBox);
+    // The next upload's first transfer starts once the stopped one has let go.
+    upload.fnOnMessage = nullptr;
+    const auto tNext = std::chrono::steady_clock::now();
+    std::shared_ptr<UploadTask> pFirst = upload.Task();
+    upload.Host().PostToMain(VESKMSG_UPLOAD_REQUEST, 0, 0);
+    upload.Host().Pump([&] { return upload.Task() != pFirst; }, 5000);
+    upload.Host().Pump([&] { return upload.Task()->GetText().find(".7z") != std::string::npos; }, 60000);
+    EXPECT_LT(std::chrono::steady_clock::now() - tNext, std::chrono::seconds(15))
+        << "the next upload waited behind the stopped transfer";
+    upload.Host().PostToMain(VESKMSG_UPLOAD_STOP, 1, 0);
+    upload.WaitEnded(30000);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The checks and the question before an upload starts: nothing starts for a
 // project with an unscanned node, an unknown node, or when the operator
 // does not confirm the network.
+#include "temp_dir.h"
 #include "upload/headless_upload.h"
+#include "upload/oss_credentials.h"
 #include "upload_test_env.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,25 @@ INSTANTIATE_TEST_SUITE_P(Upload, UploadRequest,
                                            RequestCase{"UnknownNode", -1, 77, IDOK, {kRefused}},
                                            RequestCase{"NetworkNotConfirmed", -1, -1, IDCANCEL, {kNetworkQuestion}}),
                          [](const auto &info) { return std::string(info.param.pszName); });
+
+// No key pair is built into the program: without one in the registry file an
+// upload to object storage is refused before anything is packed or sent.
+TEST(UploadRequestKeys, ObjectStorageWithoutTheKeyPairIsRefused)
+{
+    UploadTestEnv env;
+    env.SetUploadUrl("oss");
+    TempDir tDir;
+    WriteTextFile(tDir.Sub("registry.conf"), "oss_endpoint=127.0.0.1:9\noss_access_key_id=only-the-id\n");
+    setenv("VESK_REGISTRY_FILE", tDir.Sub("registry.conf").c_str(), 1);
+    CProject &p = env.MakeProject(1);
+    CHeadlessUpload upload;
+    upload.Open(&p);
+    EXPECT_FALSE(upload.Upload(-1, 2000));
+    unsetenv("VESK_REGISTRY_FILE");
+    EXPECT_EQ(upload.BoxTexts(), std::vector<std::string>{OSS_NO_CREDENTIALS_TEXT});
+    EXPECT_EQ(p.GetActivity(), PROJECT_ACTIVITY_IDLE);
+    EXPECT_TRUE(env.LocalArchives().empty()) << "something was packed";
+}
 
 TEST(UploadRequestBusy, NothingStartsWhileTheProjectIsScanning)
 {

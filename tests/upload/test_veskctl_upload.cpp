@@ -1,8 +1,10 @@
 // veskctl upload: the same upload code from the command line, its exit code,
 // and a SIGKILL in the middle of an object upload followed by a second run
 // that sends only the missing parts.
+#include "app/async_exec.h"
 #include "upload_test_env.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -105,6 +107,125 @@ TEST(VeskctlUpload, KilledInTheMiddleOfAnObjectUploadResumesWithTheMissingParts)
     // A part in flight at the kill may have to go again.
     EXPECT_LE(nSentAfter, nParts - nSentBefore + 1);
     EXPECT_TRUE(env.StoredArchive(strBig) == ReadTextFile(env.LocalArchive(strBig))) << "stored object differs";
+}
+
+// The processes whose parent is nPid.
+std::vector<pid_t> ChildPids(pid_t nPid)
+{
+    std::vector<pid_t> vPids;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string strStat = ReadTextFile(e.path().string() + "/stat");
+        const size_t nClose = strStat.rfind(')');
+        if (nClose == std::string::npos)
+            continue;
+        int nParent = 0;
+        char cState = 0;
+        if (sscanf(strStat.c_str() + nClose + 1, " %c %d", &cState, &nParent) == 2 && nParent == nPid)
+            vPids.push_back(static_cast<pid_t>(atoi(e.path().filename().c_str())));
+    }
+    return vPids;
+}
+
+// Every file below the folder, by path relative to it.
+std::vector<std::string> FilesBelow(const std::string &strFolder)
+{
+    std::vector<std::string> vFiles;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(strFolder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file())
+            vFiles.push_back(std::filesystem::relative(it->path(), strFolder).string());
+    std::sort(vFiles.begin(), vFiles.end());
+    return vFiles;
+}
+
+// The data directory's own name must not move the archives on the server,
+// however deep or long it is: a name with "project" in it, and one whose
+// archive paths are far over 255 bytes. Both routes.
+TEST(VeskctlUpload, ArchivesLandAtGuidZipdataWhateverTheDataDirectory)
+{
+    const std::string strLong = "/tmp/vesk-long-" + std::string(285, 'd'); // 300 characters
+    for (const std::string strData : {std::string("/tmp/x/project_store/data"), strLong}) {
+        for (const char *pszTo : {"oss", "192.168.0.200"}) {
+            SCOPED_TRACE(strData.substr(0, 40) + " " + pszTo);
+            UploadTestEnv env;
+            ASSERT_TRUE(env.StartOssd());
+            ASSERT_TRUE(env.StartSshd());
+            CProject &p = env.MakeProject(1);
+            const std::string strFolder = strData + "/project/" + p.GetGuid();
+            std::filesystem::remove_all(strData);
+            std::filesystem::create_directories(strData + "/project");
+            std::filesystem::copy(p.GetProjectFolder(), strFolder, std::filesystem::copy_options::recursive);
+            const std::string strErr = env.StartDir() + "/veskctl.err";
+            EXPECT_EQ(WaitExit(StartVeskctl({"upload", strFolder, "--to", pszTo}, strErr)), 0) << ReadTextFile(strErr);
+
+            const std::string strZip = strFolder + "/zipdata";
+            const std::vector<std::string> vLocal = FilesBelow(strZip);
+            ASSERT_EQ(vLocal.size(), 5u);
+            const bool bOss = std::string(pszTo) == "oss";
+            const std::string strServer =
+                bOss ? env.Oss().Dir().Sub("root/" + std::string(UPLOAD_BUCKET)) : "/home/vesk/data";
+            std::vector<std::string> vExpected;
+            for (const std::string &strName : vLocal)
+                vExpected.push_back(p.GetGuid() + "/zipdata/" + strName);
+            std::vector<std::string> vServer = FilesBelow(strServer + (bOss ? "" : "/" + p.GetGuid()));
+            if (!bOss)
+                for (std::string &strName : vServer)
+                    strName = p.GetGuid() + "/" + strName;
+            std::erase_if(vServer, [](const std::string &s) { return s.rfind(".", 0) == 0; }); // the store's own files
+            EXPECT_EQ(vServer, vExpected);
+            for (const std::string &strName : vLocal)
+                EXPECT_TRUE(ReadTextFile(strServer + "/" + p.GetGuid() + "/zipdata/" + strName) ==
+                            ReadTextFile(strZip + "/" + strName))
+                    << strName << " differs";
+            std::filesystem::remove_all(strData);
+            if (!bOss)
+                std::filesystem::remove_all("/home/vesk/data/" + p.GetGuid());
+        }
+    }
+}
+
+// A packing killed while 7z writes leaves no archive that a later upload
+// would take as good: every archive the next upload sends passes "7z t".
+TEST(VeskctlUpload, APackingKilledMidwayIsPackedAgainNotSentHalfWritten)
+{
+    UploadTestEnv env;
+    ASSERT_TRUE(env.StartOssd());
+    CProject &p = env.MakeProject(1);
+    WriteTextFile(env.NodeFolder("depth", 0) + "/big.raw", RandomBytes(96 << 20, 5));
+    const std::string strZip = p.GetProjectFolder() + "/zipdata";
+    const std::string strErr = env.StartDir() + "/veskctl.err";
+    pid_t pid = StartVeskctl({"upload", p.GetProjectFolder(), "--to", "oss"}, strErr);
+    ASSERT_GT(pid, 0);
+    // The kill lands while the big archive is being written.
+    const auto tLimit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool bWriting = false;
+    while (!bWriting && std::chrono::steady_clock::now() < tLimit) {
+        for (const std::string &strName : FilesBelow(strZip)) {
+            std::error_code ec;
+            bWriting = bWriting || (strName.find("depth_") == 0 &&
+                                    std::filesystem::file_size(strZip + "/" + strName, ec) > (8 << 20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(bWriting) << ReadTextFile(strErr);
+    // As a power cut does: veskctl and the 7z it runs (in a group of its own) end at once.
+    const std::vector<pid_t> vChildren = ChildPids(pid);
+    kill(pid, SIGKILL);
+    for (pid_t nChild : vChildren)
+        kill(nChild, SIGKILL);
+    WaitExit(pid);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    EXPECT_EQ(WaitExit(StartVeskctl({"upload", p.GetProjectFolder(), "--to", "oss"}, strErr)), 0)
+        << ReadTextFile(strErr);
+    const std::string strStored =
+        env.Oss().Dir().Sub("root/" + std::string(UPLOAD_BUCKET) + "/" + p.GetGuid() + "/zipdata");
+    for (const std::string &strName : FilesBelow(strZip)) {
+        int nExit = -1;
+        ShellRunAndWait("7z", {"t", strStored + "/" + strName}, &nExit);
+        EXPECT_EQ(nExit, 0) << strName << " on the server does not pass 7z t";
+    }
 }
 
 } // namespace

@@ -30,8 +30,8 @@ public:
         if (!m_oss.Start(vExtraArgs))
             return false;
         const std::string strRegistry = m_oss.Dir().Sub("registry.conf");
-        WriteTextFile(strRegistry,
-                      "oss_endpoint=" + m_oss.Ossd().Endpoint() + "\nreg_url=http://" + m_oss.Ossd().Endpoint() + "\n");
+        WriteTextFile(strRegistry, "oss_endpoint=" + m_oss.Ossd().Endpoint() + "\nreg_url=http://" +
+                                       m_oss.Ossd().Endpoint() + "\n" + OssTestKeyRegistryLines());
         setenv("VESK_REGISTRY_FILE", strRegistry.c_str(), 1);
         return true;
     }

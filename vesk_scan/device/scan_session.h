@@ -47,11 +47,9 @@ public:
     std::shared_ptr<CProject> GetProject() const;
 
     // Hooks of other parts: the device check before a start (passes when
-    // unset), the layout build of a verified node (sends node event 8 or
-    // 12), and the packing stage of an upload (0x404).
+    // unset) and the layout build of a verified node (sends node event 8 or 12).
     void SetDeviceCheck(std::function<bool()> fnCheck) { m_fnDeviceCheck = std::move(fnCheck); }
     void SetLayoutBuilder(std::function<void(CProject &, int32_t)> fnBuild) { m_fnLayoutBuilder = std::move(fnBuild); }
-    void SetUploadPackHandler(std::function<void(WPARAM, LPARAM)> fn) { m_fnUploadPack = std::move(fn); }
 
     // The two loops; hosts that make their own threads call these on them.
     void RunScanThread();
@@ -122,7 +120,6 @@ private:
     CAsyncExec m_exec; // the worker's psftp runs
     std::function<bool()> m_fnDeviceCheck;
     std::function<void(CProject &, int32_t)> m_fnLayoutBuilder;
-    std::function<void(WPARAM, LPARAM)> m_fnUploadPack;
 
     std::atomic<bool> m_bQuitting{false};
     const std::atomic<bool> *m_pQuitFlag = nullptr;

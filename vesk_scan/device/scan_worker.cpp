@@ -71,7 +71,7 @@ void CScanSession::PostFollowUp(const CProject &project, UINT nMsg, WPARAM wPara
 
 void CScanSession::RunWorkerJob(const ThreadMsg &msg, const std::shared_ptr<CProject> &pProject)
 {
-    if (pProject == nullptr && msg.message != VESKMSG_UPLOAD_PACK)
+    if (pProject == nullptr)
         return;
     switch (msg.message) {
     case VESKMSG_DOWNLOAD_METADATA:
@@ -79,10 +79,6 @@ void CScanSession::RunWorkerJob(const ThreadMsg &msg, const std::shared_ptr<CPro
         break;
     case VESKMSG_VERIFY_DATA:
         OnVerifyData(*pProject);
-        break;
-    case VESKMSG_UPLOAD_PACK:
-        if (m_fnUploadPack)
-            m_fnUploadPack(msg.wParam, msg.lParam);
         break;
     case MSG_BUILD_LAYOUT_FILE:
         OnBuildLayout(*pProject, msg);

@@ -10,7 +10,6 @@ constexpr UINT VESKMSG_THREAD_LAST = 0x40C;
 constexpr UINT VESKMSG_QUIT_THREAD = 0x401;
 constexpr UINT VESKMSG_DOWNLOAD_METADATA = 0x402;
 constexpr UINT VESKMSG_VERIFY_DATA = 0x403;
-constexpr UINT VESKMSG_UPLOAD_PACK = 0x404;
 constexpr UINT MSG_BUILD_LAYOUT_FILE = 0x405;
 constexpr UINT VESKMSG_ASYNCSTART_SCAN = 0x408;
 
@@ -22,15 +21,15 @@ constexpr UINT VESKMSG_SYSTEM_SETTING = 0x428;
 constexpr UINT VESKMSG_QUIT = 0x429; // runs the quit sequence
 constexpr UINT VESKMSG_SHOW_INFO_PANEL = 0x42C;
 constexpr UINT VESKMSG_NET_STATE = 0x42E; // also sent on to the scan control menu
-constexpr UINT VESKMSG_PROGRESS = 0x42F;  // forwarded unchanged to the scan control menu
-constexpr UINT VESKMSG_UPLOAD_START = 0x430;
-constexpr UINT VESKMSG_UPLOAD_TEXT = 0x431;
+constexpr UINT VESKMSG_PROGRESS =
+    0x42F; // forwarded unchanged to the scan control menu; upload: wParam 0, lParam the percent
+constexpr UINT VESKMSG_UPLOAD_TEXT = 0x431;  // sent; wParam the text (valid during the call), lParam the generation
 constexpr UINT VESKMSG_LOAD_PROJECT = 0x432; // wParam = guid text, lParam = scene id
 constexpr UINT VESKMSG_CLOSE_PROJECT = 0x433;
 constexpr UINT VESKMSG_NEW_PROJECT = 0x434;
 constexpr UINT VESKMSG_UPLOAD_REQUEST = 0x435;
 constexpr UINT VESKMSG_UPLOAD_STOP = 0x436;
-constexpr UINT VESKMSG_UPLOAD_FINISHED = 0x437;
+constexpr UINT VESKMSG_UPLOAD_FINISHED = 0x437; // posted; lParam the generation of the upload that ended
 constexpr UINT VESKMSG_PROJECT_CTRL = 0x438;
 constexpr UINT VESKMSG_PROJECT_PROP = 0x43A;
 constexpr UINT VESKMSG_NEW_NODE = 0x43B;

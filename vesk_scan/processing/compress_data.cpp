@@ -1,6 +1,7 @@
 // CProject::CompressData: the packing stage of an upload.
 #include "app/debug_trace.h"
 #include "app/file_utils.h"
+#include "processing/archive_paths.h"
 #include "processing/pack_7z_files.h"
 #include "project/project.h"
 #include "project/project_paths.h"
@@ -37,12 +38,15 @@ time_t ModificationTime(const std::string &strPath)
     return stat(strPath.c_str(), &st) == 0 ? st.st_mtime : 0;
 }
 
-// An archive not older than everything in its source folder is still good.
-bool IsArchiveCurrent(const std::string &strArchive, const std::string &strSource)
+// An archive not older than everything in its source folder, and holding
+// exactly its files, is still good; one that fails the check (cut off, from an
+// older run, damaged) is packed again.
+bool IsArchiveCurrent(const std::string &strArchive, const std::string &strSource, bool bSkip7z)
 {
     time_t tArchive = ModificationTime(strArchive);
     FolderTimes tTimes;
-    return tArchive != 0 && NewestTime(strSource, tTimes) && tArchive >= tTimes.tNewestWrite;
+    return tArchive != 0 && NewestTime(strSource, tTimes) && tArchive >= tTimes.tNewestWrite &&
+           ArchiveHoldsFolder(strArchive, strSource, bSkip7z);
 }
 
 std::string ArchivePath(const std::string &strRoot, const std::string &strGuid, const std::string &strKind,
@@ -66,7 +70,7 @@ enum class PackStep { Ready, Failed, Stop };
 PackStep PackNodeKind(const std::string &strSource, const std::string &strArchive, const ArchiveKind &tKind,
                       const Reporter &report)
 {
-    if (IsArchiveCurrent(strArchive, strSource))
+    if (IsArchiveCurrent(strArchive, strSource, tKind.bSkip7z))
         return PackStep::Ready;
     if (!report(PACK_PROGRESS_TEXT, 0, "."))
         return PackStep::Stop;
@@ -92,6 +96,21 @@ PackStep RefuseUnfused(const std::string &strArchive, const Reporter &report)
 }
 
 } // namespace
+
+std::vector<std::string> ProjectArchivePaths(const CProject &project, int32_t nNodeId)
+{
+    std::vector<std::string> vPaths;
+    const std::string strGuid = project.GetGuid();
+    const std::vector<ArchiveKind> vKinds = NodeArchiveKinds(project.GetProjectInfo());
+    for (const NodeInfo &tNode : project.GetNodeList()) {
+        if (nNodeId != -1 && tNode.node_id != nNodeId)
+            continue;
+        for (const ArchiveKind &tKind : vKinds)
+            vPaths.push_back(ArchivePath(project.GetProjectRoot(), strGuid, tKind.strArchive, tNode.node_id));
+    }
+    vPaths.push_back(ArchiveFolder(project.GetProjectRoot(), strGuid) + "base.7z");
+    return vPaths;
+}
 
 bool CProject::CompressData(int32_t nNodeId, std::vector<std::string> &vArchives, PackProgressCallback pfnCallback,
                             void *pContext)

@@ -7,6 +7,9 @@
 #include "app/file_utils.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 
 namespace
 {
@@ -32,19 +35,65 @@ bool Run7z(const std::vector<std::string> &vArgs, std::string &strError)
 bool Run7zAdd(const std::string &strArchive, const std::vector<std::string> &vInputs,
               const std::vector<std::string> &vSwitches, std::string &strError)
 {
-    std::vector<std::string> vArgs = {"a", "-mx=0", strArchive};
+    // A side name of our own: a leftover of a killed run is simply made anew.
+    const std::string strSide = strArchive + ".packing";
+    std::remove(strSide.c_str());
+    std::vector<std::string> vArgs = {"a", "-t7z", "-mx=0", strSide};
     vArgs.insert(vArgs.end(), vInputs.begin(), vInputs.end());
     vArgs.insert(vArgs.end(), vSwitches.begin(), vSwitches.end());
     bool bOk = Run7z(vArgs, strError);
-    if (bOk && FileSize(strArchive) == 0) {
+    if (bOk && FileSize(strSide) == 0) {
         strError = "7z left no archive";
         bOk = false;
     }
+    if (bOk && std::rename(strSide.c_str(), strArchive.c_str()) != 0) {
+        strError = "the archive could not be renamed into place";
+        bOk = false;
+    }
     if (!bOk) {
+        std::remove(strSide.c_str());
         std::remove(strArchive.c_str());
         DebugTrace("7z failed for %s: %s\n", strArchive.c_str(), strError.c_str());
     }
     return bOk;
+}
+
+bool ArchiveHoldsFolder(const std::string &strArchive, const std::string &strFolder, bool bSkip7z)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, uintmax_t> mWanted;
+    const fs::path tFolder(strFolder);
+    const std::string strTop = tFolder.filename().string();
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(tFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || (bSkip7z && it->path().extension() == ".7z"))
+            continue;
+        mWanted[strTop + "/" + fs::relative(it->path(), tFolder, ec).string()] = it->file_size(ec);
+    }
+    if (ec)
+        return false;
+    std::map<std::string, uintmax_t> mHeld;
+    std::string strPath;
+    CAsyncExec exec;
+    if (!exec.Execute("7z", {"l", "-slt", "-ba", strArchive}))
+        return false;
+    // Each member is a block of "Name = value" lines; folders carry attribute D.
+    exec.Wait(
+        60000,
+        [&](const std::string &strLine, int, void *) {
+            if (strLine.rfind("Path = ", 0) == 0)
+                strPath = strLine.substr(7);
+            else if (strLine.rfind("Size = ", 0) == 0 && !strPath.empty())
+                mHeld[strPath] = std::strtoull(strLine.c_str() + 7, nullptr, 10);
+            else if (strLine.rfind("Attributes = D", 0) == 0)
+                mHeld.erase(strPath);
+            return true;
+        },
+        nullptr);
+    exec.Terminate();
+    if (exec.GetExitCode() != 0)
+        return false;
+    return mHeld == mWanted;
 }
 
 bool Pack7zFiles(const std::vector<std::string> &vFiles, const std::string &strArchive)

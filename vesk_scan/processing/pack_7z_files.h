@@ -7,11 +7,18 @@
 #include <vector>
 
 // "7z a -mx=0 <archive> <inputs...> <switches...>" (stored, not compressed;
-// wildcards in the inputs are expanded by 7z itself). true when 7z exited 0
-// and the archive exists. On failure the archive is removed, so that a broken
-// or empty archive is never reused by its modification time; strError says why.
+// wildcards in the inputs are expanded by 7z itself), made afresh under a side
+// name and renamed over the archive only when 7z exited 0: a packing cut off
+// by a kill or a power cut never leaves a partial archive under the real name,
+// and files gone from the inputs do not linger in it. true when the archive
+// was made; on failure the archive is removed and strError says why.
 bool Run7zAdd(const std::string &strArchive, const std::vector<std::string> &vInputs,
               const std::vector<std::string> &vSwitches, std::string &strError);
+
+// The archive can be read and holds exactly the regular files below the folder
+// (as "<folder name>/<relative path>", with their sizes; "*.7z" files left out
+// when bSkip7z), as "7z a <archive> <folder>" stores them.
+bool ArchiveHoldsFolder(const std::string &strArchive, const std::string &strFolder, bool bSkip7z);
 
 // Packs the files, in order, into the archive (base.7z of a project). true
 // when the archive was made.

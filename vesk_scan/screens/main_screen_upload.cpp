@@ -1,19 +1,23 @@
 #include "screens/main_screen_upload.h"
 
 #include "app/operator_app_panels.h"
-#include "device/scan_session.h"
 #include "device/session_messages.h"
-#include "upload/upload_task.h"
 #include "window/win_api.h"
 
 #include <string>
 
-CMainScreenUpload::CMainScreenUpload(HWND hMain, CScanSession &session, CInfoPanelText &info,
-                                     std::function<CProject *()> fnProject, void *pOwner)
-    : m_host(hMain, [] { return GetPanelHwnd(PANEL_PROJECT_CTRL_MENU); }),
-      m_control(m_host, info, session.WorkerQueue(), std::move(fnProject), pOwner)
+namespace
 {
-    session.SetUploadPackHandler([](WPARAM wParam, LPARAM) { reinterpret_cast<UploadTask *>(wParam)->RunPackStage(); });
+
+constexpr int kShutdownWaitMs = 15000;
+
+} // namespace
+
+CMainScreenUpload::CMainScreenUpload(HWND hMain, CInfoPanelText &info,
+                                     std::function<std::shared_ptr<CProject>()> fnProject)
+    : m_pHost(std::make_shared<CWindowSessionHost>(hMain, [] { return GetPanelHwnd(PANEL_PROJECT_CTRL_MENU); })),
+      m_control(m_pHost, info, std::move(fnProject))
+{
     CUploadControl::Hooks tHooks;
     tHooks.fnEnableScanMenu = [](bool bEnable) {
         if (HWND hMenu = GetPanelHwnd(PANEL_PROJECT_CTRL_MENU))
@@ -31,7 +35,10 @@ bool CMainScreenUpload::HandleMessage(UINT nMsg, WPARAM wParam, LPARAM lParam, L
     return m_control.HandleMessage(nMsg, wParam, lParam, nResult);
 }
 
-void CMainScreenUpload::RunUploadThread(const std::atomic<bool> *pQuit)
+bool CMainScreenUpload::Shutdown()
 {
-    UploadTask::Instance().RunUploadThread(pQuit);
+    m_pHost->Close();
+    return m_control.Shutdown([](const std::function<bool()> &fnDone,
+                                 int nTimeoutMs) { return WaitHandlingSentMessages(fnDone, nTimeoutMs) != FALSE; },
+                              kShutdownWaitMs);
 }

@@ -321,10 +321,8 @@ void CProjectCtrlMenu::OnNodeEvent(WPARAM nEvent)
 void CProjectCtrlMenu::OnProgress(WPARAM nKind, LPARAM lParam)
 {
     switch (nKind) {
-    case 0: { // upload: lParam points at the task, whose first field is the percent
-        if (lParam == 0)
-            return;
-        const int nPercent = *reinterpret_cast<const int *>(lParam);
+    case 0: { // upload: lParam is the percent
+        const int nPercent = static_cast<int>(lParam);
         if (auto *pBar = dynamic_cast<CVeskProgressBar *>(GetCtrl(IDC_UPLOAD_BAR))) {
             pBar->SetPos(nPercent);
             pBar->Invalidate();

@@ -16,6 +16,7 @@
 #include "project/project_lock.h"
 #include "project/project_paths.h"
 #include "screens/dialog_kit.h"
+#include "screens/main_screen_upload.h"
 #include "screens/upload_mngr.h"
 #include "screens/vesk_operator_dlg.h"
 #include "screens/wait_dialog.h"
@@ -386,15 +387,27 @@ BOOL CProjectMngr::RunBatchUpload(const std::vector<std::string> &vGuids)
     const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
     // Each project is opened on the main screen, as a tap on its cell does,
     // so that its upload runs through the main screen's own upload path.
-    CUploadMngr dlg(this, GetConfig().GetProjectRoot(), [](const std::string &strGuid) -> CProject * {
-        HWND hMain = GetPanelHwnd(PANEL_OPERATOR_DLG);
-        if (!::SendMessage(hMain, VESKMSG_LOAD_PROJECT, reinterpret_cast<WPARAM>(strGuid.c_str()), 0))
-            return nullptr;
-        auto *pMain = dynamic_cast<CVeskOperatorDlg *>(GetPanel(PANEL_OPERATOR_DLG));
-        return pMain != nullptr ? pMain->GetProject() : nullptr;
-    });
+    auto *pMain = dynamic_cast<CVeskOperatorDlg *>(GetPanel(PANEL_OPERATOR_DLG));
+    CUploadControl *pControl =
+        pMain != nullptr && pMain->GetUpload() != nullptr ? &pMain->GetUpload()->Control() : nullptr;
+    CUploadMngr dlg(
+        this, GetConfig().GetProjectRoot(),
+        [](const std::string &strGuid) -> std::shared_ptr<CProject> {
+            HWND hMain = GetPanelHwnd(PANEL_OPERATOR_DLG);
+            if (!::SendMessage(hMain, VESKMSG_LOAD_PROJECT, reinterpret_cast<WPARAM>(strGuid.c_str()), 0))
+                return nullptr;
+            auto *pMain = dynamic_cast<CVeskOperatorDlg *>(GetPanel(PANEL_OPERATOR_DLG));
+            return pMain != nullptr ? pMain->GetSharedProject() : nullptr;
+        },
+        pControl);
     dlg.SetIds(vGuids);
     dlg.PreSetSize(W / 3, H / 4, W / 3, H / 2);
     dlg.DoModal();
+    // The batch opened its projects on the main screen only to upload them:
+    // the last one is closed (and saved once) rather than left open behind
+    // the project list, where a later delete or quit would save it again.
+    if (dlg.IsRunningMarkSet())
+        if (HWND hMain = GetPanelHwnd(PANEL_OPERATOR_DLG))
+            ::SendMessage(hMain, VESKMSG_CLOSE_PROJECT, 0, 0);
     return dlg.IsRunningMarkSet();
 }

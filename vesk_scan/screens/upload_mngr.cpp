@@ -1,5 +1,6 @@
 #include "screens/upload_mngr.h"
 
+#include "app/config.h"
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
 #include "controls/vesk_message_box.h"
@@ -11,10 +12,10 @@
 #include "project/project_file.h"
 #include "project/project_paths.h"
 #include "screens/window_session_host.h"
+#include "upload/oss_credentials.h"
+#include "upload/register_project.h"
+#include "upload/upload_control.h"
 #include "upload/upload_task.h"
-
-#include <chrono>
-#include <thread>
 
 namespace
 {
@@ -32,24 +33,22 @@ const char *const kDone = "已完成";
 const char *const kFailed = "错误或终止";
 const char *const kStopped = "已终止";
 
-void Pause(int nMs)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
-}
-
 } // namespace
 
-CUploadMngr::CUploadMngr(CWnd *pParent, std::string strProjectRoot, ProjectOpener fnOpen)
-    : CVeskDialog(pParent), m_strProjectRoot(std::move(strProjectRoot)), m_fnOpen(std::move(fnOpen))
+CUploadMngr::CUploadMngr(CWnd *pParent, std::string strProjectRoot, ProjectOpener fnOpen, CUploadControl *pControl)
+    : CVeskDialog(pParent), m_strProjectRoot(std::move(strProjectRoot)), m_fnOpen(std::move(fnOpen)),
+      m_pControl(pControl)
 {
     SetBackColor(RGB(32, 32, 32));
 }
 
 CUploadMngr::~CUploadMngr()
 {
-    UploadTask &task = UploadTask::Instance();
-    if (task.GetOwner() == this)
-        task.SetWindow(nullptr, nullptr);
+    // An upload still running reports to nobody once this window is gone.
+    if (m_pTask)
+        m_pTask->DetachWindow();
+    if (m_pHost)
+        m_pHost->Close();
 }
 
 void CUploadMngr::SetIds(const std::vector<std::string> &vIds)
@@ -185,10 +184,10 @@ std::string CUploadMngr::GetRowStatus(int nRow) const
 
 bool CUploadMngr::StartRow(int nRow)
 {
-    m_pProject = m_fnOpen ? m_fnOpen(m_vIds[nRow]) : nullptr;
-    if (m_pProject == nullptr)
+    std::shared_ptr<CProject> pProject = m_fnOpen ? m_fnOpen(m_vIds[nRow]) : nullptr;
+    m_pTask = pProject && m_pControl != nullptr ? m_pControl->StartUpload(pProject, -1, m_pHost) : nullptr;
+    if (!m_pTask)
         return false;
-    UploadTask::Instance().Start(m_pProject, -1);
     ShowRowStop(nRow, true);
     SetText(RowStatus(nRow), kRunning);
     return true;
@@ -197,10 +196,14 @@ bool CUploadMngr::StartRow(int nRow)
 void CUploadMngr::OnStart()
 {
     if (!m_pHost)
-        m_pHost = std::make_unique<CWindowSessionHost>(GetSafeHwnd(), [] { return HWND(nullptr); });
-    UploadTask::Instance().SetWindow(m_pHost.get(), this);
+        m_pHost = std::make_shared<CWindowSessionHost>(GetSafeHwnd(), [] { return HWND(nullptr); });
     if (m_vIds.empty())
         return;
+    if (GetConfig().IsOssUpload() && !ReadOssCredentials().IsSet()) {
+        std::vector<HWND> windows{GetSafeHwnd()};
+        VeskMessageBox(OSS_NO_CREDENTIALS_TEXT, "错误", 0, 0, &windows);
+        return;
+    }
     m_nCurrent = 0;
     if (!StartRow(0))
         return;
@@ -216,18 +219,15 @@ void CUploadMngr::Stop()
         SetText(RowStatus(m_nCurrent), kStopped);
     }
     m_bStopped = true;
-    UploadTask &task = UploadTask::Instance();
-    task.Queue().Clear();
-    task.RequestStop();
-    Pause(1000);
-    task.PostFinished();
-    Pause(1000);
+    if (m_pTask && m_pControl != nullptr)
+        m_pControl->StopUpload(*m_pTask, false);
     SetText(IDC_START, "启 动");
 }
 
 void CUploadMngr::OnRowStop()
 {
-    UploadTask::Instance().Stop(false);
+    if (m_pTask && m_pControl != nullptr)
+        m_pControl->StopUpload(*m_pTask, false);
     DebugTrace("OnStnClicked STOP\n");
 }
 
@@ -271,27 +271,26 @@ void CUploadMngr::OnStnClicked(int id)
 void CUploadMngr::OnProgress(LPARAM lParam)
 {
     DebugTrace("OnMsgUpdateProgressInfo\n");
-    if (m_nCurrent < 0 || lParam == 0)
+    if (m_nCurrent < 0)
         return;
-    const int nPercent = reinterpret_cast<const UploadTask *>(lParam)->GetPercent();
+    const int nPercent = static_cast<int>(lParam);
     if (auto *pBar = dynamic_cast<CVeskProgressBar *>(GetChild(CtrlId2Idx(RowProgress(m_nCurrent)))))
         pBar->SetPos(nPercent);
     SetText(RowPercent(m_nCurrent), std::to_string(nPercent) + "%");
 }
 
-void CUploadMngr::OnUploadFinished()
+void CUploadMngr::OnUploadFinished(LPARAM lParam)
 {
-    if (m_nCurrent < 0)
+    // The end of an upload this row did not start (an earlier row's, stopped) is not ours.
+    if (m_nCurrent < 0 || !m_pTask || m_pTask->GetGeneration() != static_cast<int>(lParam))
         return;
-    UploadTask &task = UploadTask::Instance();
-    const bool bComplete = task.IsComplete();
+    const bool bComplete = m_pTask->IsComplete();
     SetText(RowStatus(m_nCurrent), bComplete ? kDone : kFailed);
-    if (m_pProject != nullptr) {
-        m_pProject->SetUploadStatus(bComplete ? 2 : 1);
-        if (bComplete)
-            RegisterProject(&task, m_pProject);
-        m_pProject->Save(false);
-    }
+    CProject &project = *m_pTask->GetProject();
+    project.SetUploadStatus(bComplete ? 2 : 1);
+    if (bComplete)
+        RegisterProject(m_pTask.get(), &project);
+    project.Save(false);
     ShowRowStop(m_nCurrent, false);
     if (m_nCurrent + 1 >= static_cast<int>(m_vIds.size())) {
         DebugTrace("OnMsgReceiveUploadStop finish\n");
@@ -319,7 +318,7 @@ LRESULT CUploadMngr::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
             DebugTrace("%s", reinterpret_cast<const char *>(wParam));
         return 0;
     case VESKMSG_UPLOAD_FINISHED:
-        OnUploadFinished();
+        OnUploadFinished(lParam);
         return 0;
     default:
         return CVeskDialog::WindowProc(msg, wParam, lParam);

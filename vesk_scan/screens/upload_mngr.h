@@ -1,6 +1,6 @@
-// CUploadMngr: uploads up to ten projects one after another with the one
-// upload task, one row of progress per project, and records each project's
-// upload status (and registration when every archive arrived).
+// CUploadMngr: uploads up to ten projects one after another through the main
+// screen's upload control, one row of progress per project, and records each
+// project's upload status (and registration when every archive arrived).
 #pragma once
 
 #include "dialog/vesk_dialog.h"
@@ -11,7 +11,9 @@
 #include <vector>
 
 class CProject;
+class CUploadControl;
 class CWindowSessionHost;
+class UploadTask;
 
 constexpr int UPLOAD_MNGR_MAX_PROJECTS = 10;
 
@@ -19,10 +21,11 @@ class CUploadMngr : public CVeskDialog
 {
 public:
     // Opens a project by its id as the project manager does; nullptr when it
-    // cannot be opened. The project stays open (and owned by the opener).
-    using ProjectOpener = std::function<CProject *(const std::string &strGuid)>;
+    // cannot be opened.
+    using ProjectOpener = std::function<std::shared_ptr<CProject>(const std::string &strGuid)>;
 
-    CUploadMngr(CWnd *pParent, std::string strProjectRoot, ProjectOpener fnOpen);
+    // pControl runs the uploads (the main screen's).
+    CUploadMngr(CWnd *pParent, std::string strProjectRoot, ProjectOpener fnOpen, CUploadControl *pControl);
     ~CUploadMngr() override;
 
     // The checked projects, in the project manager's order; at most ten are kept.
@@ -59,7 +62,7 @@ private:
     void OnExit();
     void OnRowStop();
     void OnProgress(LPARAM lParam);
-    void OnUploadFinished();
+    void OnUploadFinished(LPARAM lParam);
     void Close();
 
     std::string m_strProjectRoot;
@@ -68,6 +71,7 @@ private:
     int m_nCurrent = -1;
     bool m_bRunning = false;
     bool m_bStopped = false;
-    CProject *m_pProject = nullptr; // the project of the current row
-    std::unique_ptr<CWindowSessionHost> m_pHost;
+    CUploadControl *m_pControl;
+    std::shared_ptr<UploadTask> m_pTask; // the upload of the current row
+    std::shared_ptr<CWindowSessionHost> m_pHost;
 };

@@ -59,8 +59,7 @@ CVeskOperatorDlg::~CVeskOperatorDlg()
         fflush(nullptr);
         _exit(0);
     }
-    // The upload thread was not waited for: it ends with the process.
-    for (Thread *t : {&m_worker, &m_scan, &m_upload}) {
+    for (Thread *t : {&m_worker, &m_scan}) {
         if (t->thread.joinable())
             t->thread.detach();
     }
@@ -116,8 +115,7 @@ BOOL CVeskOperatorDlg::OnInitDialog()
     // Upgrade: the device's class and firmware are checked before every scan.
     m_pScan->Session().SetDeviceCheck(MakeFirmwareCheckHook());
 
-    m_pUpload = std::make_unique<CMainScreenUpload>(
-        GetSafeHwnd(), m_pScan->Session(), m_pScan->InfoText(), [this] { return GetProject(); }, this);
+    m_pUpload = std::make_unique<CMainScreenUpload>(GetSafeHwnd(), m_pScan->InfoText(), [this] { return m_pProject; });
     StartThreads();
     SetTimer(TMEVT_NET_STATE, 5000);
     return CVeskDialog::OnInitDialog();
@@ -276,7 +274,6 @@ void CVeskOperatorDlg::StartThreads()
     PrepareChildEnvironment(GetConfig().GetStartDir());
     m_worker = StartThread(WorkerThreadProc);
     m_scan = StartThread(ScanThreadProc);
-    m_upload = StartThread(UploadThreadProc);
 }
 
 void CVeskOperatorDlg::WaitThread(Thread &t, int nTimeoutMs)
@@ -409,7 +406,11 @@ void CVeskOperatorDlg::OnCancel()
     m_pThreadState->scanQueue.PostThreadMessage(VESKMSG_QUIT_THREAD);
     WaitThread(m_scan, kThreadWaitMs);
     WaitThread(m_worker, kThreadWaitMs);
-    m_bThreadsOutlived = m_scan.thread.joinable() || m_worker.thread.joinable();
+    // An upload in progress is stopped with its rsync, ssh, 7z and enfuse, and
+    // its threads end before the project and this window they use go; the
+    // next upload resumes what did not arrive.
+    const bool bUploadEnded = !m_pUpload || m_pUpload->Shutdown();
+    m_bThreadsOutlived = m_scan.thread.joinable() || m_worker.thread.joinable() || !bUploadEnded;
     if (m_pProject && !m_pProject->IsClosed())
         m_pProject->Save(false);
     DebugTrace("Quit app\n");
@@ -453,10 +454,4 @@ void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state)
             break;
     }
     DebugTrace("scan thread ends\n");
-}
-
-// Runs for the life of the process.
-void UploadThreadProc(CVeskOperatorDlg *, COperatorThreadState &state)
-{
-    CMainScreenUpload::RunUploadThread(&state.bQuitting);
 }

@@ -73,14 +73,13 @@ class CVeskOperatorDlg;
 struct COperatorThreadState {
     CThreadQueue workerQueue;
     CThreadQueue scanQueue;
-    CThreadQueue uploadQueue;
     std::atomic<bool> bQuitting{false};
 };
 
-// The loops of the three background threads, each given the main screen.
+// The loops of the worker and scan threads, each given the main screen (the
+// upload's threads are its control's).
 void WorkerThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state);
 void ScanThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state);
-void UploadThreadProc(CVeskOperatorDlg *pDlg, COperatorThreadState &state);
 
 class CVeskOperatorDlg : public CVeskDialog
 {
@@ -108,6 +107,8 @@ public:
     BOOL IsQuitting() const { return m_pThreadState->bQuitting.load(); }
     // The scan session and its handling of this screen's messages and timers.
     CMainScreenScan *GetScan() const { return m_pScan.get(); }
+    // The upload side: its control also runs the batch manager's uploads.
+    CMainScreenUpload *GetUpload() const { return m_pUpload.get(); }
     // The floor plan (control 3), null before the controls are made.
     CVeskLayout *GetLayout() const;
     // The node preview strip (control 4) and the pictures it shows.
@@ -221,7 +222,6 @@ private:
     BOOL m_bRuntimeDownload = TRUE;
     Thread m_worker;
     Thread m_scan;
-    Thread m_upload;
     bool m_bThreadsOutlived = false;
     int m_nClientWidth = 0;
     int m_nClientHeight = 0;

@@ -2,6 +2,7 @@
 
 #include "app/file_utils.h"
 #include "upload/object_uploader.h"
+#include "upload/oss_credentials.h"
 
 UpdateCheckResult RunUpdateCheck(VersionCatalogue &catalogue, const UpgradeDirs &dirs, const UpgradeLog &log)
 {
@@ -9,7 +10,8 @@ UpdateCheckResult RunUpdateCheck(VersionCatalogue &catalogue, const UpgradeDirs 
     const std::string strCurrent = catalogue.GetUniteVersion();
     log("\r\n当前版本:" + strCurrent + "\r\n");
     log("\r\n扫描可用版本及固件...\r\n");
-    ObjectUploader uploader("", OSS_ACCESS_KEY_ID, OSS_ACCESS_KEY_SECRET, PACKAGE_BUCKET);
+    const OssCredentials tKeys = ReadOssCredentials();
+    ObjectUploader uploader("", tKeys.strKeyId, tKeys.strKeySecret, PACKAGE_BUCKET);
     if (!DownloadDescription(uploader, dirs)) {
         log("获取升级信息失败,请检查互联网连接之后重试.\r\n");
         return r;

@@ -1,15 +1,6 @@
 #include "upload/file_ready_queue.h"
 
-#include <algorithm>
 #include <chrono>
-#include <cstring>
-
-void FileReadyNotice::SetPath(const std::string &strPath)
-{
-    size_t n = std::min(strPath.size(), sizeof(path) - 1);
-    memcpy(path, strPath.data(), n);
-    path[n] = 0;
-}
 
 void FileReadyQueue::Add(const FileReadyNotice &tNotice)
 {
@@ -43,6 +34,12 @@ void FileReadyQueue::Clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_list.clear();
+}
+
+void FileReadyQueue::Remove(const UploadTask *pTask)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::erase_if(m_list, [pTask](const FileReadyNotice &t) { return t.pTask.get() == pTask; });
 }
 
 size_t FileReadyQueue::Size() const

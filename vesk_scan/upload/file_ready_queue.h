@@ -4,8 +4,11 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
+
+class UploadTask;
 
 constexpr int NOTIFY_QUIT = 0x401;       // ends the upload thread
 constexpr int NOTIFY_FILE_READY = 0x407; // an archive to send
@@ -16,12 +19,10 @@ struct FileReadyNotice {
     int index = 0;   // the archive's 0-based number
     int count = 0;   // archives of this upload
     int retries = 0; // failed tries so far
-    char path[256] = {};
-    int final = 0;      // 1 for base.7z, the last archive
-    int generation = 0; // the upload it belongs to
-
-    // At most 255 bytes of the path are kept.
-    void SetPath(const std::string &strPath);
+    std::string path;
+    int final = 0; // 1 for base.7z, the last archive
+    // The upload it belongs to: counts go there and nowhere else.
+    std::shared_ptr<UploadTask> pTask;
 };
 
 class FileReadyQueue
@@ -33,6 +34,8 @@ public:
     // Takes the front notice, waiting up to nWaitMs for one; false when none came.
     bool Take(FileReadyNotice &tNotice, int nWaitMs);
     void Clear();
+    // Drops the notices of one upload.
+    void Remove(const UploadTask *pTask);
     size_t Size() const;
 
 private:

@@ -1,19 +1,17 @@
 // An upload without windows, for veskctl and the tests: the main screen's
-// upload handling over a headless host, the scan session's worker thread for
-// the packing stage and an upload thread of its own. The thread that calls
-// Run plays the main screen's thread.
+// upload handling over a headless host, with the control's own packing and
+// upload threads. The thread that calls Upload plays the main screen's thread.
 #pragma once
 
 #include "device/headless_host.h"
 #include "device/info_panel_text.h"
-#include "device/scan_session.h"
 #include "upload/upload_control.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CProject;
@@ -27,8 +25,9 @@ public:
     CHeadlessUpload(const CHeadlessUpload &) = delete;
     CHeadlessUpload &operator=(const CHeadlessUpload &) = delete;
 
-    // The open project (owned by the caller).
+    // The open project (owned by the caller, who keeps it past this object).
     void Open(CProject *pProject);
+    void Open(std::shared_ptr<CProject> pProject) { m_pProject = std::move(pProject); }
 
     // Asks for the upload of one node (or all for -1) as the scan control
     // menu does and handles messages until it has ended; false when it did
@@ -37,9 +36,11 @@ public:
     // Handles messages until the upload has ended.
     bool WaitEnded(int nTimeoutMs);
 
-    CHeadlessSessionHost &Host() { return m_host; }
+    CHeadlessSessionHost &Host() { return *m_pHost; }
     CInfoPanelText &Info() { return m_info; }
-    CUploadControl &Control() { return m_control; }
+    CUploadControl &Control() { return *m_pControl; }
+    // The last upload started here.
+    std::shared_ptr<UploadTask> Task() const { return m_pControl->Current(); }
 
     // Seen on the main thread before the message is handled (tests stop
     // uploads from here).
@@ -55,16 +56,13 @@ public:
 private:
     LRESULT OnMainMessage(UINT nMsg, WPARAM wParam, LPARAM lParam);
 
-    CHeadlessSessionHost m_host;
+    std::shared_ptr<CHeadlessSessionHost> m_pHost;
     CInfoPanelText m_info;
-    CScanSession m_session;
-    CUploadControl m_control;
-    CProject *m_pProject = nullptr;
-    std::atomic<bool> m_bQuit{false};
+    std::shared_ptr<CProject> m_pProject;
     std::atomic<bool> m_bEnded{false};
     std::atomic<int> m_nAnswer{IDOK};
-    std::thread m_uploadThread;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_vBoxes;
     std::vector<int> m_vPercents;
+    std::unique_ptr<CUploadControl> m_pControl; // last: its threads end first
 };

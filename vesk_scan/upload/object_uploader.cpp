@@ -208,13 +208,14 @@ std::string ObjectUploader::ObjectKeyFromPath(const std::string &strPath, const 
 
 std::unique_ptr<RequestOptions> ObjectUploader::CreateOptions() const
 {
-    // Every call takes the deployment's endpoint and the compiled-in key pair;
-    // the constructor's copies are kept but not used here.
+    // Every call takes the deployment's endpoint as it stands now; the keys are
+    // the owner's, read from the registry file (none is built in).
     auto pOptions = std::make_unique<RequestOptions>();
     pOptions->tConfig.strEndpoint = ReadRegistryValue("oss_endpoint");
-    pOptions->tConfig.strAccessKeyId = OSS_ACCESS_KEY_ID;
-    pOptions->tConfig.strAccessKeySecret = OSS_ACCESS_KEY_SECRET;
+    pOptions->tConfig.strAccessKeyId = m_strAccessKeyId;
+    pOptions->tConfig.strAccessKeySecret = m_strAccessKeySecret;
     pOptions->tConfig.nIsCname = 0;
+    pOptions->tCtl.pCancel = m_pCancel;
     return pOptions;
 }
 
@@ -247,7 +248,7 @@ ObjectUploader::RemoteInfo ObjectUploader::HeadRemote(const std::string &strKey)
     RemoteInfo tInfo;
     for (int nTry = 1; nTry <= OSS_HEAD_TRIES; ++nTry) {
         tInfo = HeadRemoteOnce(strKey);
-        if (!tInfo.bFailed)
+        if (!tInfo.bFailed || IsCancelled())
             break;
         if (nTry < OSS_HEAD_TRIES)
             std::this_thread::sleep_for(std::chrono::milliseconds(OSS_HEAD_RETRY_MS * nTry));
@@ -383,9 +384,9 @@ void ObjectUploader::PartThread(UploadWorker *pWorker)
         PartSlot &tSlot = pWorker->pFirstPart[i];
         if (tSlot.nDone)
             Print(" %d, part%d exists in oss, not need upload\n", pWorker->nIndex, tSlot.nPartNumber);
-        else
+        else if (!tOwner.IsCancelled())
             tOwner.UploadSlot(*pWorker, tSlot);
-        if (pWorker->nStop)
+        if (pWorker->nStop || tOwner.IsCancelled())
             break;
     }
     std::lock_guard<std::mutex> lock(tOwner.m_mutexRunning);
@@ -453,11 +454,25 @@ bool ObjectUploader::CompleteUpload(const std::vector<PartSlot> &vSlots, const L
     return true;
 }
 
+std::string ObjectUploader::ArchiveObjectKey(const std::string &strPath)
+{
+    const std::filesystem::path tPath(strPath);
+    const std::filesystem::path tFolder = tPath.parent_path();
+    const std::string strName = tPath.filename().string();
+    if (tFolder.filename() == "zipdata" && !tFolder.parent_path().filename().empty() && !strName.empty())
+        return tFolder.parent_path().filename().string() + "/zipdata/" + strName;
+    return strName;
+}
+
 bool ObjectUploader::WriteFile(const std::string &strLocalFilePathName, int &nErrorCode)
+{
+    return WriteFile(strLocalFilePathName, ArchiveObjectKey(strLocalFilePathName), nErrorCode);
+}
+
+bool ObjectUploader::WriteFile(const std::string &strLocalFilePathName, const std::string &strKey, int &nErrorCode)
 {
     nErrorCode = 0;
     Print("WriteFile()::pszLocalFilePathName=%s\n", strLocalFilePathName.c_str());
-    std::string strKey = ObjectKeyFromPath(strLocalFilePathName, "project");
     if (strKey.empty()) {
         nErrorCode = OSS_UPLOAD_ERR_EMPTY_KEY;
         return false;
@@ -525,6 +540,12 @@ bool ObjectUploader::UploadParts(const std::string &strPath, const std::string &
         return false;
     }
     RunWorkers(vSlots, nTaskCount);
+    if (IsCancelled()) {
+        // The multipart upload stays open: the next call resumes it.
+        Print("upload cancelled\n");
+        nErrorCode = OSS_UPLOAD_ERR_PART_COUNT;
+        return false;
+    }
     if (!CompleteUpload(vSlots, tLocal, nErrorCode))
         return false;
     RemoteInfo tAfter = HeadRemote(strKey);

@@ -34,10 +34,6 @@ constexpr int OSS_MAX_LIST_PARTS = 1000;
 constexpr int OSS_HEAD_TRIES = 3;
 constexpr int OSS_HEAD_RETRY_MS = 500; // times the try number
 
-// The compiled-in key pair; the endpoint is the registry value "oss_endpoint".
-constexpr const char *OSS_ACCESS_KEY_ID = "AKXQ7mW2pR9dT4vL";
-constexpr const char *OSS_ACCESS_KEY_SECRET = "Zp4Kq8WmT2xVb7NcR5sLh9GdJ3fYe6";
-
 struct PartSlot {
     UploadFileRange tSource; // [nStart, nEnd) of the local file
     int nPartNumber = 0;     // from 1
@@ -63,7 +59,10 @@ public:
     ObjectUploader(const ObjectUploader &) = delete;
     ObjectUploader &operator=(const ObjectUploader &) = delete;
 
-    // True when the object is in storage afterwards; nErrorCode 0 or a code above.
+    // True when the object is in storage under the key afterwards; nErrorCode 0
+    // or a code above.
+    bool WriteFile(const std::string &strLocalFilePathName, const std::string &strObjectKey, int &nErrorCode);
+    // The same under ArchiveObjectKey of the path.
     bool WriteFile(const std::string &strLocalFilePathName, int &nErrorCode);
     // One GET into a side file in the same folder, renamed over the local path on
     // a 2xx reply; a failed download leaves what was there untouched.
@@ -71,10 +70,16 @@ public:
 
     // Called on a part thread after each sent part with (0, part number, context).
     void SetProgressCallback(OssProgressCallback pfnCallback, void *pContext);
+    // While the flag is set no part is started and requests in flight end
+    // at once; WriteFile then fails. nullptr: never cancelled.
+    void SetCancelFlag(const std::atomic<bool> *pCancel) { m_pCancel = pCancel; }
 
     // The path after the first occurrence of the marker and the separator that follows
     // it (the whole path without the marker), at most 255 characters, "\\" as "/".
     static std::string ObjectKeyFromPath(const std::string &strPath, const std::string &strMarker);
+    // A project archive's key, "<guid>/zipdata/<file name>", for a path that
+    // ends in "<guid>/zipdata/<file name>"; otherwise the file name alone.
+    static std::string ArchiveObjectKey(const std::string &strPath);
 
 private:
     struct RemoteInfo {
@@ -111,6 +116,9 @@ private:
     std::string m_strAccessKeySecret;
     std::string m_strSpare;
     int m_nThreadLimit = 1;
+    bool IsCancelled() const { return m_pCancel != nullptr && m_pCancel->load(); }
+
+    const std::atomic<bool> *m_pCancel = nullptr;
     OssProgressCallback m_pfnProgress = nullptr;
     void *m_pProgressContext = nullptr;
     int m_nInitialised = 0;

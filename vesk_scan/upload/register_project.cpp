@@ -1,4 +1,6 @@
 // The project registration web service: one JSON POST after a complete upload.
+#include "upload/register_project.h"
+
 #include "app/registry.h"
 #include "device/device_rpc.h"
 #include "project/project.h"

@@ -76,11 +76,19 @@ std::vector<std::string> RsyncArgs(const std::string &strStartDir, const std::st
                                "-o 'BatchMode yes' -o 'ConnectTimeout 5' -o 'ControlMaster no' -o 'ControlPath " +
                                SharedConnectionPath() + "' -p " + std::to_string(UPLOAD_SSH_PORT) + " -l " +
                                UPLOAD_SSH_USER + " -i " + ShellQuoted(KeyPath(strStartDir));
-    return {"--perms",  "--chmod",
-            "a+rwx",    "-avP",
-            "--update", "-e",
-            strSsh,     "--",
-            strArchive, std::string(UPLOAD_SSH_USER) + "@" + strServer + ":/home/vesk/data/" + strGuid + "/zipdata/"};
+    // --protect-args: the remote path reaches rsync as one word, whatever the
+    // guid holds, instead of through the remote shell's splitting.
+    return {"--perms",
+            "--chmod",
+            "a+rwx",
+            "-avP",
+            "--update",
+            "--protect-args",
+            "-e",
+            strSsh,
+            "--",
+            strArchive,
+            std::string(UPLOAD_SSH_USER) + "@" + strServer + ":/home/vesk/data/" + strGuid + "/zipdata/"};
 }
 
 std::vector<std::string> CloseConnectionArgs(const std::string &strServer)

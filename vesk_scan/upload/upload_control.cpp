@@ -1,11 +1,15 @@
 #include "upload/upload_control.h"
 
+#include "app/config.h"
 #include "app/debug_trace.h"
-#include "app/thread_queue.h"
 #include "device/info_panel_text.h"
 #include "device/scan_session_host.h"
 #include "device/session_messages.h"
+#include "processing/archive_paths.h"
 #include "project/project.h"
+#include "upload/oss_credentials.h"
+#include "upload/register_project.h"
+#include "upload/upload_record.h"
 #include "upload/upload_task.h"
 
 #include <chrono>
@@ -24,14 +28,25 @@ void Pause(int nMs)
     std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
 }
 
+bool PlainWait(const std::function<bool()> &fnDone, int nTimeoutMs)
+{
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    while (!fnDone() && std::chrono::steady_clock::now() < tEnd)
+        Pause(20);
+    return fnDone();
+}
+
 } // namespace
 
-CUploadControl::CUploadControl(IScanSessionHost &hostMain, CInfoPanelText &info, CThreadQueue &workerQueue,
-                               std::function<CProject *()> fnProject, void *pOwner)
-    : m_hostMain(hostMain), m_info(info), m_workerQueue(workerQueue), m_fnProject(std::move(fnProject)),
-      m_pOwner(pOwner)
+CUploadControl::CUploadControl(std::shared_ptr<IScanSessionHost> pHostMain, CInfoPanelText &info,
+                               std::function<std::shared_ptr<CProject>()> fnProject)
+    : m_pHostMain(std::move(pHostMain)), m_info(info), m_fnProject(std::move(fnProject))
 {
-    UploadTask::Instance().SetMainScreen(&m_hostMain);
+}
+
+CUploadControl::~CUploadControl()
+{
+    Shutdown(PlainWait, 15000);
 }
 
 bool CUploadControl::HandleMessage(UINT nMsg, WPARAM wParam, LPARAM lParam, LRESULT &nResult)
@@ -44,14 +59,11 @@ bool CUploadControl::HandleMessage(UINT nMsg, WPARAM wParam, LPARAM lParam, LRES
     case VESKMSG_UPLOAD_STOP:
         OnStop(wParam);
         return true;
-    case VESKMSG_UPLOAD_START:
-        OnStartPacking(lParam);
-        return true;
     case VESKMSG_UPLOAD_TEXT:
         OnText(wParam);
         return true;
     case VESKMSG_UPLOAD_FINISHED:
-        OnFinished();
+        OnFinished(lParam);
         return true;
     default:
         return false;
@@ -76,35 +88,42 @@ bool CUploadControl::ChosenNodesScanned(const CProject &project, int32_t nNodeId
     return true;
 }
 
+std::shared_ptr<UploadTask> CUploadControl::StartUpload(std::shared_ptr<CProject> pProject, int32_t nNodeId,
+                                                        std::shared_ptr<IScanSessionHost> pWindow)
+{
+    if (!pProject)
+        return nullptr;
+    const UploadTarget tTarget{GetConfig().IsOssUpload(), GetConfig().GetUploadUrl()};
+    auto pTask = std::make_shared<UploadTask>(std::move(pProject), nNodeId, tTarget, std::move(pWindow));
+    m_pCurrent = pTask;
+    m_runner.Start(pTask);
+    return pTask;
+}
+
 void CUploadControl::OnRequest(WPARAM wParam, LPARAM lParam)
 {
-    CProject *pProject = m_fnProject();
-    if (pProject == nullptr || pProject->GetCurrentNodeId() < 0 || pProject->GetActivity() != PROJECT_ACTIVITY_IDLE)
+    std::shared_ptr<CProject> pProject = m_fnProject();
+    if (!pProject || pProject->GetCurrentNodeId() < 0 || pProject->GetActivity() != PROJECT_ACTIVITY_IDLE)
         return;
     const int32_t nNodeId = wParam != 0 ? static_cast<int32_t>(lParam) : -1;
     if (!ChosenNodesScanned(*pProject, nNodeId)) {
-        m_hostMain.MessageBoxFromAnyThread("禁止上传:部分采集点尚未扫描或数据不完整!", "警告", BOX_OK);
+        m_pHostMain->MessageBoxFromAnyThread("禁止上传:部分采集点尚未扫描或数据不完整!", "警告", BOX_OK);
         return;
     }
-    if (m_hostMain.MessageBoxFromAnyThread("请确认是否已连接至上传网络? 如已经连接,点击确认进行上传!", "警告",
-                                           BOX_OK_CANCEL) != IDOK)
+    if (GetConfig().IsOssUpload() && !ReadOssCredentials().IsSet()) {
+        m_pHostMain->MessageBoxFromAnyThread(OSS_NO_CREDENTIALS_TEXT, "错误", BOX_OK);
         return;
-    UploadTask &task = UploadTask::Instance();
-    task.Reset();
+    }
+    if (m_pHostMain->MessageBoxFromAnyThread("请确认是否已连接至上传网络? 如已经连接,点击确认进行上传!", "警告",
+                                             BOX_OK_CANCEL) != IDOK)
+        return;
     pProject->SetActivity(PROJECT_ACTIVITY_UPLOADING);
     m_info.Clear();
     const std::string strLog = UploadLogPath(*pProject);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(strLog).parent_path(), ec);
     m_info.SetLogFile(strLog, UPLOAD_LOG_THRESHOLD);
-    task.SetWindow(&m_hostMain, m_pOwner);
-    task.SetMainScreen(&m_hostMain);
-    task.Start(pProject, nNodeId);
-}
-
-void CUploadControl::OnStartPacking(LPARAM lParam)
-{
-    m_workerQueue.PostThreadMessage(VESKMSG_UPLOAD_PACK, static_cast<WPARAM>(lParam), 0);
+    StartUpload(pProject, nNodeId, m_pHostMain);
 }
 
 void CUploadControl::OnText(WPARAM wParam)
@@ -119,53 +138,84 @@ void CUploadControl::EnableScanMenu(bool bEnable)
         m_tHooks.fnEnableScanMenu(bEnable);
 }
 
+void CUploadControl::StopUpload(UploadTask &task, bool bImmediate)
+{
+    m_runner.Stop(task);
+    if (!bImmediate)
+        Pause(1000);
+    task.PostFinished();
+    if (!bImmediate)
+        Pause(1000);
+}
+
 void CUploadControl::OnStop(WPARAM wParam)
 {
-    CProject *pProject = m_fnProject();
-    if (pProject == nullptr || pProject->GetActivity() != PROJECT_ACTIVITY_UPLOADING)
+    std::shared_ptr<CProject> pProject = m_fnProject();
+    if (!pProject || pProject->GetActivity() != PROJECT_ACTIVITY_UPLOADING || !m_pCurrent)
         return;
-    if (wParam == 0 && m_hostMain.MessageBoxFromAnyThread("请确认是否停止当前上传任务", "警告", BOX_OK_CANCEL) != IDOK)
+    if (wParam == 0 &&
+        m_pHostMain->MessageBoxFromAnyThread("请确认是否停止当前上传任务", "警告", BOX_OK_CANCEL) != IDOK)
         return;
-    UploadTask &task = UploadTask::Instance();
     EnableScanMenu(false);
-    task.Queue().Clear();
-    task.RequestStop();
-    Pause(1000);
-    task.PostFinished();
-    Pause(1000);
+    StopUpload(*m_pCurrent, false);
     EnableScanMenu(true);
 }
 
-void CUploadControl::OnFinished()
+// The project's upload status: 2 only when all of it is on the server, which
+// an upload of one node may complete; registered then.
+void CUploadControl::RecordEnd(UploadTask &task)
 {
-    CProject *pProject = m_fnProject();
-    UploadTask &task = UploadTask::Instance();
-    // Only the upload this screen started ends here.
-    if (pProject == nullptr || pProject->GetActivity() != PROJECT_ACTIVITY_UPLOADING || task.GetProject() != pProject)
-        return;
-    EnableScanMenu(false);
-    DebugTrace("TOTAL=%d, =%d, ErrorCount=%d\n", task.GetTotalCount(), task.GetOkCount(), task.GetErrorCount());
+    CProject &project = *task.GetProject();
     m_bLastComplete = task.IsComplete();
     m_bLastRegistered = false;
     if (!m_bLastComplete) {
-        pProject->SetUploadStatus(1);
-        pProject->Save(false);
-        m_hostMain.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_UPLOAD_ENDED, -1);
-        m_hostMain.MessageBoxFromAnyThread(" 上传终止或部分数据未成功上传, 请检查网络连接之后重新上载", "提示", BOX_OK);
-    } else {
-        pProject->SetUploadStatus(2);
-        pProject->Save(false);
-        m_bLastRegistered = RegisterProject(&task, pProject);
-        m_hostMain.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_UPLOAD_ENDED, 0);
-        m_hostMain.MessageBoxFromAnyThread(" 项目上传完毕", "提示", BOX_OK);
+        project.SetUploadStatus(1);
+        project.Save(false);
+        return;
     }
-    pProject->SetActivity(PROJECT_ACTIVITY_IDLE);
+    const bool bWhole = task.GetNodeId() == -1 || AllArchivesSent(project.GetProjectFolder(), task.GetTarget().Name(),
+                                                                  ProjectArchivePaths(project, -1));
+    if (!bWhole)
+        return;
+    project.SetUploadStatus(2);
+    project.Save(false);
+    m_bLastRegistered = RegisterProject(&task, &project);
+}
+
+void CUploadControl::OnFinished(LPARAM lParam)
+{
+    // Only the upload this screen started last ends here.
+    std::shared_ptr<UploadTask> pTask = m_pCurrent;
+    if (!pTask || pTask->GetGeneration() != static_cast<int>(lParam))
+        return;
+    CProject &project = *pTask->GetProject();
+    if (project.GetActivity() != PROJECT_ACTIVITY_UPLOADING)
+        return;
+    EnableScanMenu(false);
+    const UploadCounts tCounts = pTask->GetCounts();
+    DebugTrace("TOTAL=%d, =%d, ErrorCount=%d\n", tCounts.totalCount, tCounts.okCount, tCounts.errorCount);
+    RecordEnd(*pTask);
+    if (!m_bLastComplete) {
+        m_pHostMain->SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_UPLOAD_ENDED, -1);
+        m_pHostMain->MessageBoxFromAnyThread(" 上传终止或部分数据未成功上传, 请检查网络连接之后重新上载", "提示",
+                                             BOX_OK);
+    } else {
+        m_pHostMain->SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_UPLOAD_ENDED, 0);
+        m_pHostMain->MessageBoxFromAnyThread(" 项目上传完毕", "提示", BOX_OK);
+    }
+    project.SetActivity(PROJECT_ACTIVITY_IDLE);
     if (m_tHooks.fnProjectsChanged)
         m_tHooks.fnProjectsChanged();
     if (m_tHooks.fnFinishedToScanMenu)
-        m_tHooks.fnFinishedToScanMenu(pProject->GetGuid());
+        m_tHooks.fnFinishedToScanMenu(project.GetGuid());
     EnableScanMenu(true);
-    task.SetFinished();
     m_info.SaveToLog();
     m_info.SetLogFile("", 0);
+}
+
+bool CUploadControl::Shutdown(const CUploadRunner::Waiter &fnWait, int nTimeoutMs)
+{
+    if (m_pCurrent)
+        m_pCurrent->DetachWindow();
+    return m_runner.Shutdown(fnWait, nTimeoutMs);
 }

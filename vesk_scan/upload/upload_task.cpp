@@ -1,184 +1,146 @@
 #include "upload/upload_task.h"
 
-#include "app/config.h"
 #include "app/debug_trace.h"
-#include "app/registry.h"
 #include "device/scan_session_host.h"
 #include "device/session_messages.h"
-#include "project/pack_progress.h"
-#include "upload/object_uploader.h"
+#include "upload/file_ready_queue.h"
 
-#include <chrono>
 #include <csignal>
-#include <thread>
+#include <cstdio>
 
-namespace
-{
+std::atomic<int> UploadTask::s_nGenerations{0};
 
-void Pause(int nMs)
+UploadTask::UploadTask(std::shared_ptr<CProject> pProject, int32_t nNodeId, UploadTarget tTarget,
+                       std::shared_ptr<IScanSessionHost> pWindow)
+    : m_nGeneration(++s_nGenerations), m_pProject(std::move(pProject)), m_nNodeId(nNodeId),
+      m_tTarget(std::move(tTarget)), m_pWindow(std::move(pWindow))
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
 }
 
-// The object uploader's part threads report each part sent.
-bool ObjectProgress_cb(int nFlag, int nPartNumber, void *pContext)
+std::shared_ptr<IScanSessionHost> UploadTask::Window() const
 {
-    auto *pTask = static_cast<UploadTask *>(pContext);
-    if (nFlag == 0)
-        pTask->SendText(nPartNumber % 81 == 80 ? ".\n" : ".");
-    return !pTask->IsStopped();
+    std::lock_guard<std::mutex> lock(m_mutexWindow);
+    return m_pWindow;
 }
 
-} // namespace
-
-UploadTask &UploadTask::Instance()
+UploadCounts UploadTask::GetCounts() const
 {
-    static UploadTask *s_pTask = new UploadTask(); // lives as long as the process
-    return *s_pTask;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_tCounts;
 }
 
-UploadTask::UploadTask()
+bool UploadTask::IsEnded() const
 {
-    m_pObjectUploader = std::make_unique<ObjectUploader>(ReadRegistryValue("oss_endpoint"), OSS_ACCESS_KEY_ID,
-                                                         OSS_ACCESS_KEY_SECRET, UPLOAD_BUCKET);
-    m_pObjectUploader->SetProgressCallback(ObjectProgress_cb, this);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bEnded;
 }
 
 std::string UploadTask::GetText() const
 {
-    std::lock_guard<std::mutex> lock(m_mutexText);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_strText;
 }
 
-void UploadTask::SetWindow(IScanSessionHost *pWindow, void *pOwner)
+void UploadTask::DetachWindow()
 {
-    m_pWindow = pWindow;
-    m_pOwner = pOwner;
-}
-
-void UploadTask::Reset()
-{
-    m_nPercent = 0;
-    m_nErrorCount = 0;
-    m_nDoneCount = 0;
-    m_nOkCount = 0;
-    m_nFileIndex = 0;
-    m_nTotalCount = -1;
-    {
-        std::lock_guard<std::mutex> lock(m_mutexText);
-        m_strText.clear();
-    }
-    m_nStop = 0;
-    m_nFinished = 0;
-}
-
-void UploadTask::Start(CProject *pProject, int32_t nNodeId)
-{
-    ++m_nGeneration;
-    m_queue.Clear();
-    m_bEndPosted = false;
-    m_pProject = pProject;
-    m_nNodeId = nNodeId;
-    Reset();
-    if (IScanSessionHost *pMain = m_pMain)
-        pMain->SendToMain(VESKMSG_UPLOAD_START, 0, reinterpret_cast<LPARAM>(this));
+    std::lock_guard<std::mutex> lock(m_mutexWindow);
+    m_pWindow.reset();
 }
 
 void UploadTask::RequestStop()
 {
-    m_nStop = 1;
-    {
-        // A silent rsync would otherwise hold the upload thread until its idle limit.
-        std::lock_guard<std::mutex> lock(m_mutexTransfer);
-        if (m_nTransferPid > 0)
-            kill(-m_nTransferPid, SIGTERM);
-    }
-    if (!GetConfig().IsOssUpload())
-        CloseSharedConnection();
+    m_bStop = true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // A silent rsync would otherwise hold the upload thread until its idle limit.
+    if (m_nChild > 0)
+        kill(-m_nChild, SIGTERM);
 }
 
-void UploadTask::Stop(bool bImmediate)
+bool UploadTask::SetChild(pid_t nPid)
 {
-    RequestStop();
-    if (!bImmediate)
-        Pause(1000);
-    PostFinished();
-    if (!bImmediate)
-        Pause(1000);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nChild = nPid;
+    return nPid <= 0 || !m_bStop;
 }
 
-void UploadTask::SendText(const std::string &strText)
+void UploadTask::BeginPacking()
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutexText);
-        m_strText = strText;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_tCounts.percent = 1;
     }
-    if (IScanSessionHost *pWindow = m_pWindow)
-        pWindow->SendToMain(VESKMSG_UPLOAD_TEXT, reinterpret_cast<WPARAM>(strText.c_str()),
-                            reinterpret_cast<LPARAM>(this));
-}
-
-void UploadTask::SendProgress()
-{
-    if (IScanSessionHost *pWindow = m_pWindow)
-        pWindow->SendToMain(VESKMSG_PROGRESS, 0, reinterpret_cast<LPARAM>(this));
-}
-
-void UploadTask::PostFinished()
-{
-    if (m_bEndPosted.exchange(true))
-        return;
-    if (IScanSessionHost *pWindow = m_pWindow) {
-        pWindow->PostToMain(VESKMSG_PROGRESS, 0, reinterpret_cast<LPARAM>(this));
-        pWindow->PostToMain(VESKMSG_UPLOAD_FINISHED, 0, reinterpret_cast<LPARAM>(this));
-    }
+    SendProgress();
 }
 
 void UploadTask::OnTotal(int nTotal)
 {
-    m_nTotalCount = nTotal;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tCounts.totalCount = nTotal;
     m_nFileIndex = 0;
 }
 
-void UploadTask::OnArchiveReady(const std::string &strPath, bool bFinal)
+FileReadyNotice UploadTask::MakeNotice(const std::string &strPath, bool bFinal)
 {
     FileReadyNotice tNotice;
     tNotice.kind = NOTIFY_FILE_READY;
-    tNotice.index = m_nFileIndex;
-    tNotice.count = m_nTotalCount;
-    tNotice.SetPath(strPath);
+    tNotice.path = strPath;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        tNotice.index = m_nFileIndex++;
+        tNotice.count = m_tCounts.totalCount;
+    }
     tNotice.final = (bFinal || tNotice.index == tNotice.count - 1) ? 1 : 0;
-    tNotice.generation = m_nPackGeneration;
     char szTrace[128];
     snprintf(szTrace, sizeof(szTrace),
              bFinal ? "NOTIFY_FINALFILE_READY::nNodeCount=%d,nNodeID=%d\n"
                     : "NOTIFY_FILE_READY::nNodeCount=%d,nNodeID=%d\n",
              tNotice.count, tNotice.index);
     DebugTraceFn("DataCompress_cb", szTrace);
-    // After a stop nothing more is queued: the stop already emptied the queue.
-    if (KeepPacking())
-        m_queue.Add(tNotice);
-    ++m_nFileIndex;
+    return tNotice;
 }
 
-bool DataCompress_cb(int nKind, int64_t nCount, const std::string &strValue, void *pContext)
+int UploadTask::CountTry(bool bOk, int nCount)
 {
-    auto *pTask = static_cast<UploadTask *>(pContext);
-    switch (nKind) {
-    case PACK_PROGRESS_TOTAL:
-        pTask->OnTotal(static_cast<int>(nCount));
-        break;
-    case PACK_PROGRESS_ARCHIVE:
-        pTask->OnArchiveReady(strValue, false);
-        break;
-    case PACK_PROGRESS_FINAL:
-        pTask->OnArchiveReady(strValue, true);
-        break;
-    case PACK_PROGRESS_TEXT:
-        pTask->SendText(strValue);
-        break;
-    default:
-        break;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_tCounts.doneCount;
+    if (bOk) {
+        ++m_tCounts.okCount;
+        m_tCounts.percent = m_tCounts.okCount * 100 / (nCount > 0 ? nCount : 1);
+    } else {
+        ++m_tCounts.errorCount;
     }
-    return pTask->KeepPacking();
+    return m_tCounts.percent;
+}
+
+bool UploadTask::PostFinished()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bEnded)
+            return false;
+        m_bEnded = true;
+    }
+    if (std::shared_ptr<IScanSessionHost> pWindow = Window()) {
+        pWindow->PostToMain(VESKMSG_PROGRESS, 0, GetCounts().percent);
+        pWindow->PostToMain(VESKMSG_UPLOAD_FINISHED, 0, m_nGeneration);
+    }
+    return true;
+}
+
+void UploadTask::SendText(const std::string &strText)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strText = strText;
+    }
+    // No lock is held while the window's thread handles it: that thread may stop us.
+    if (std::shared_ptr<IScanSessionHost> pWindow = Window())
+        pWindow->SendToMain(VESKMSG_UPLOAD_TEXT, reinterpret_cast<WPARAM>(strText.c_str()), m_nGeneration);
+}
+
+void UploadTask::SendProgress()
+{
+    const int nPercent = GetCounts().percent;
+    if (std::shared_ptr<IScanSessionHost> pWindow = Window())
+        pWindow->SendToMain(VESKMSG_PROGRESS, 0, nPercent);
 }

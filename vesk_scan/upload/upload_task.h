@@ -1,12 +1,10 @@
-// The one upload of the process: the worker thread packs the project into
-// archives and queues a notice for each as soon as it is ready; the upload
-// thread sends them one by one, to the upload server (rsync over ssh) or to
-// object storage, and tells its window how far it got. The task reaches the
-// screens only through the window messages of its window host.
+// One upload: a project (or one node of it) on its way to one target. The
+// runner's pack job and its upload thread count into this object only, so
+// that an upload stopped while its packing still ran can never count into
+// the next one. It reaches the screen that listens through that screen's
+// host, by value: the percent in the progress message, the text during a
+// sent message, and its generation in the end message.
 #pragma once
-
-#include "app/async_exec.h"
-#include "upload/file_ready_queue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,7 +15,7 @@
 
 class CProject;
 class IScanSessionHost;
-class ObjectUploader;
+struct FileReadyNotice;
 
 constexpr const char *UPLOAD_BUCKET = "vesk-pjt";
 constexpr int UPLOAD_MAX_RETRIES = 2; // an archive is tried at most three times
@@ -26,109 +24,91 @@ constexpr const char *UPLOAD_SSH_USER = "vesk";
 constexpr const char *UPLOAD_KEY_FILE = "sshkey";
 constexpr int UPLOAD_RSYNC_IDLE_MS = 50000;
 
+// Where the archives go: object storage, or the upload server over rsync.
+struct UploadTarget {
+    bool bOss = false;
+    std::string strServer; // the upload server's address (uploadurl)
+    // The name an upload record keeps for it.
+    std::string Name() const { return bOss ? "oss" : strServer; }
+};
+
+// The counters of one upload, copied out whole.
+struct UploadCounts {
+    int percent = 0;     // archives sent, in percent of the total (truncated)
+    int errorCount = 0;  // failed tries
+    int doneCount = 0;   // tries made
+    int okCount = 0;     // archives sent
+    int totalCount = -1; // archives this upload sends; -1 until packing says
+    bool IsComplete() const { return totalCount >= 0 && totalCount == okCount; }
+};
+
 class UploadTask
 {
 public:
-    // Made on first use and never freed.
-    static UploadTask &Instance();
+    // pWindow receives the status messages (nullptr: none); the task keeps it
+    // alive while a message to it is under way.
+    UploadTask(std::shared_ptr<CProject> pProject, int32_t nNodeId, UploadTarget tTarget,
+               std::shared_ptr<IScanSessionHost> pWindow);
     UploadTask(const UploadTask &) = delete;
     UploadTask &operator=(const UploadTask &) = delete;
 
-    int GetPercent() const { return m_nPercent; }
-    int GetErrorCount() const { return m_nErrorCount; }
-    int GetDoneCount() const { return m_nDoneCount; }
-    int GetOkCount() const { return m_nOkCount; }
-    int GetTotalCount() const { return m_nTotalCount; }
-    int GetFileIndex() const { return m_nFileIndex; }
-    bool IsStopped() const { return m_nStop != 0; }
-    bool IsFinished() const { return m_nFinished != 0; }
-    void SetFinished() { m_nFinished = 1; }
-    std::string GetText() const;
-    // Every archive arrived.
-    bool IsComplete() const { return m_nTotalCount >= 0 && m_nTotalCount == m_nOkCount; }
-
-    // The receiver of the status messages (nullptr: none) and the screen
-    // object that started the upload.
-    void SetWindow(IScanSessionHost *pWindow, void *pOwner);
-    IScanSessionHost *GetWindow() const { return m_pWindow; }
-    void *GetOwner() const { return m_pOwner; }
-    // The main screen, whose VESKMSG_UPLOAD_START handler queues the packing.
-    void SetMainScreen(IScanSessionHost *pMain) { m_pMain = pMain; }
-
-    CProject *GetProject() const { return m_pProject; }
+    // Unique in the process, given at construction.
+    int GetGeneration() const { return m_nGeneration; }
+    const std::shared_ptr<CProject> &GetProject() const { return m_pProject; }
     int32_t GetNodeId() const { return m_nNodeId; }
-    FileReadyQueue &Queue() { return m_queue; }
-    ObjectUploader &Uploader() { return *m_pObjectUploader; }
+    const UploadTarget &GetTarget() const { return m_tTarget; }
 
-    void Reset();
-    // Binds the project and node (-1: all), resets the counters and sends
-    // VESKMSG_UPLOAD_START to the main screen.
-    void Start(CProject *pProject, int32_t nNodeId);
-    // Sets the stop flag and ends the running transfer; unless immediate,
-    // pauses 1000 ms before and after posting the end messages.
-    void Stop(bool bImmediate);
-    // The flag and the end of the running transfer, without messages.
+    UploadCounts GetCounts() const;
+    bool IsComplete() const { return GetCounts().IsComplete(); }
+    bool IsStopped() const { return m_bStop; }
+    bool IsEnded() const;
+    const std::atomic<bool> &StopFlag() const { return m_bStop; }
+    std::string GetText() const;
+
+    // The window is going: nothing more is sent or posted to it.
+    void DetachWindow();
+
+    // Sets the stop flag and ends the child process the transfer runs.
     void RequestStop();
+    // The transfer's child (its process group is ended by a stop); -1: none.
+    // False when the upload was stopped before: the caller ends the child.
+    bool SetChild(pid_t nPid);
 
-    // Worker thread (VESKMSG_UPLOAD_PACK).
-    void RunPackStage();
-    // The upload thread: sends what the queue holds until the quit flag is
-    // set or a NOTIFY_QUIT notice arrives.
-    void RunUploadThread(const std::atomic<bool> *pQuit);
+    // Packing: it has begun (1 %), and how many archives it will report.
+    void BeginPacking();
+    void OnTotal(int nTotal);
+    // The notice of the next ready archive (its task is the caller's to set).
+    FileReadyNotice MakeNotice(const std::string &strPath, bool bFinal);
+
+    // The upload thread: one try of an archive of this upload; returns the
+    // percent after it.
+    int CountTry(bool bOk, int nCount);
+    // The end: true the first time only (the stop and the last archive may
+    // both want to end it), then the end messages are posted.
+    bool PostFinished();
 
     // Status text, sent (not posted) to the window.
     void SendText(const std::string &strText);
     void SendProgress();
-    // VESKMSG_PROGRESS and VESKMSG_UPLOAD_FINISHED, posted once per upload
-    // (the stop and the last archive may both want to end it).
-    void PostFinished();
-
-    // Packing's report of a ready archive (DataCompress_cb).
-    void OnArchiveReady(const std::string &strPath, bool bFinal);
-    void OnTotal(int nTotal);
-    // Packing goes on: no stop, and no newer upload started since it began.
-    bool KeepPacking() const { return !IsStopped() && m_nPackGeneration == m_nGeneration; }
 
 private:
-    UploadTask();
+    static std::atomic<int> s_nGenerations;
 
-    bool MakeRemoteFolder(const std::string &strServer, const std::string &strGuid);
-    bool TransferToServer(const FileReadyNotice &tNotice);
-    bool TransferToObjectStorage(const FileReadyNotice &tNotice, int &nErrorCode);
-    void HandleNotice(FileReadyNotice tNotice);
-    int RunTransfer(const std::string &strServer, const std::string &strGuid, const std::string &strArchive);
-    void KillStaleTools();
-    void CloseSharedConnection();
+    const int m_nGeneration;
+    const std::shared_ptr<CProject> m_pProject;
+    const int32_t m_nNodeId;
+    const UploadTarget m_tTarget;
 
-    std::atomic<int> m_nPercent{0}, m_nErrorCount{0}, m_nDoneCount{0}, m_nOkCount{0}, m_nTotalCount{-1},
-        m_nFileIndex{0};
-    mutable std::mutex m_mutexText;
-    std::string m_strText;
-    std::atomic<int> m_nStop{0}, m_nFinished{0};
-    std::atomic<IScanSessionHost *> m_pWindow{nullptr};
-    std::atomic<void *> m_pOwner{nullptr};
-    std::atomic<IScanSessionHost *> m_pMain{nullptr};
-    std::atomic<int32_t> m_nNodeId{-1};
-    std::atomic<CProject *> m_pProject{nullptr};
-    FileReadyQueue m_queue;
-    std::unique_ptr<ObjectUploader> m_pObjectUploader;
-    CAsyncExec m_exec; // the upload thread's rsync runs
+    mutable std::mutex m_mutex;
+    UploadCounts m_tCounts; // under m_mutex
+    int m_nFileIndex = 0;   // under m_mutex: the next archive packing reports
+    bool m_bEnded = false;  // under m_mutex
+    std::string m_strText;  // under m_mutex
+    pid_t m_nChild = -1;    // under m_mutex
+    std::atomic<bool> m_bStop{false};
 
-    // Each Start begins a new generation; notices and transfers of an older
-    // one (a stopped upload whose last transfer was still ending) count for
-    // nothing.
-    std::atomic<int> m_nGeneration{0};
-    std::atomic<int> m_nPackGeneration{0}; // of the packing running on the worker thread
-    std::atomic<bool> m_bEndPosted{false};
-    std::mutex m_mutexTransfer;
-    pid_t m_nTransferPid = -1; // under m_mutexTransfer
+    std::shared_ptr<IScanSessionHost> Window() const;
+
+    mutable std::mutex m_mutexWindow;
+    std::shared_ptr<IScanSessionHost> m_pWindow; // under m_mutexWindow
 };
-
-// The packer's progress callback; true unless the task's stop flag is set.
-bool DataCompress_cb(int nKind, int64_t nCount, const std::string &strValue, void *pContext);
-
-// The registration body: the header's members as JSON text, in their order.
-std::string RegistrationJson(const CProject &project);
-// POSTs the registration to reg_url + "/vesk/USER_CreateUpLoadPrj" and
-// shows "Upload ok" whatever came of it; true when the service answered 2xx.
-bool RegisterProject(UploadTask *pTask, CProject *pProject);

@@ -4,10 +4,14 @@
 #include "app/debug_trace.h"
 #include "project/project.h"
 #include "upload/object_uploader.h"
+#include "upload/oss_credentials.h"
 #include "upload/upload_commands.h"
+#include "upload/upload_record.h"
+#include "upload/upload_runner.h"
 #include "upload/upload_task.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace
@@ -18,97 +22,110 @@ void Pause(int nMs)
     std::this_thread::sleep_for(std::chrono::milliseconds(nMs));
 }
 
+// The object uploader's part threads report each part sent.
+bool ObjectProgress_cb(int nFlag, int nPartNumber, void *pContext)
+{
+    auto *pTask = static_cast<UploadTask *>(pContext);
+    if (nFlag == 0)
+        pTask->SendText(nPartNumber % 81 == 80 ? ".\n" : ".");
+    return !pTask->IsStopped();
+}
+
 } // namespace
 
-void UploadTask::RunUploadThread(const std::atomic<bool> *pQuit)
+void CUploadRunner::RunThread()
 {
-    while (pQuit == nullptr || !*pQuit) {
+    while (!m_bQuit) {
         FileReadyNotice tNotice;
         if (!m_queue.Take(tNotice, 800))
             continue;
         if (tNotice.kind == NOTIFY_QUIT)
             return;
-        if (tNotice.kind == NOTIFY_FILE_READY)
-            HandleNotice(tNotice);
+        if (tNotice.kind == NOTIFY_FILE_READY && tNotice.pTask)
+            HandleNotice(std::move(tNotice));
     }
 }
 
-void UploadTask::HandleNotice(FileReadyNotice tNotice)
+void CUploadRunner::HandleNotice(FileReadyNotice tNotice)
 {
-    if (tNotice.generation != m_nGeneration)
-        return; // queued for an upload that has ended
-    bool bOk = false;
-    int nErrorCode = 0;
-    if (GetConfig().IsOssUpload())
-        bOk = TransferToObjectStorage(tNotice, nErrorCode);
-    else
-        bOk = TransferToServer(tNotice);
-    if (tNotice.generation != m_nGeneration)
+    UploadTask &task = *tNotice.pTask;
+    // A stopped upload's end was posted by whoever stopped it.
+    if (task.IsStopped())
         return;
-    ++m_nDoneCount;
+    int nErrorCode = 0;
+    const bool bOk = task.GetTarget().bOss ? TransferToObjectStorage(tNotice, nErrorCode) : TransferToServer(tNotice);
+    if (task.IsStopped())
+        return;
+    task.CountTry(bOk, tNotice.count);
     if (bOk) {
-        ++m_nOkCount;
-        const int nCount = tNotice.count > 0 ? tNotice.count : 1;
-        m_nPercent = m_nOkCount * 100 / nCount;
-        SendProgress();
-        if (GetConfig().IsOssUpload())
-            SendText("Done\n");
+        RecordArchiveSent(task.GetProject()->GetProjectFolder(), task.GetTarget().Name(), tNotice.path);
+        task.SendProgress();
+        if (task.GetTarget().bOss)
+            task.SendText("Done\n");
         else
             Pause(200);
-    } else {
-        ++m_nErrorCount;
-        if (tNotice.retries < UPLOAD_MAX_RETRIES && !IsStopped()) {
-            ++tNotice.retries;
-            Pause(500);
-            m_queue.AddFront(tNotice);
-            return;
-        }
+    } else if (tNotice.retries < UPLOAD_MAX_RETRIES) {
+        ++tNotice.retries;
+        Pause(500);
+        m_queue.AddFront(tNotice);
+        return;
     }
     if (tNotice.final) {
-        if (!GetConfig().IsOssUpload())
-            CloseSharedConnection();
-        m_nFinished = 1;
-        m_nStop = 1;
-        PostFinished();
+        if (!task.GetTarget().bOss)
+            CloseSharedConnection(task);
+        task.PostFinished();
     }
 }
 
-void UploadTask::CloseSharedConnection()
+void CUploadRunner::CloseSharedConnection(const UploadTask &task)
 {
     // Nothing to close when the folder-making ssh never connected.
-    ShellRunAndWait("ssh", CloseConnectionArgs(GetConfig().GetUploadUrl()));
+    ShellRunAndWait("ssh", CloseConnectionArgs(task.GetTarget().strServer));
 }
 
-bool UploadTask::TransferToObjectStorage(const FileReadyNotice &tNotice, int &nErrorCode)
+bool CUploadRunner::TransferToObjectStorage(const FileReadyNotice &tNotice, int &nErrorCode)
 {
-    SendText(std::string(tNotice.path) + "\r\n");
-    const bool bOk = m_pObjectUploader->WriteFile(tNotice.path, nErrorCode);
+    UploadTask &task = *tNotice.pTask;
+    task.SendText(tNotice.path + "\r\n");
+    const OssCredentials tKeys = ReadOssCredentials();
+    bool bOk = false;
+    if (!tKeys.IsSet()) {
+        task.SendText(std::string(OSS_NO_CREDENTIALS_TEXT) + "\r\n");
+        nErrorCode = OSS_UPLOAD_ERR_INIT;
+    } else {
+        ObjectUploader uploader("", tKeys.strKeyId, tKeys.strKeySecret, UPLOAD_BUCKET);
+        uploader.SetProgressCallback(ObjectProgress_cb, &task);
+        uploader.SetCancelFlag(&task.StopFlag());
+        // The key is what the service looks the archive up by, whatever folder
+        // the data directory is.
+        const std::string strKey =
+            task.GetProject()->GetGuid() + "/zipdata/" + std::filesystem::path(tNotice.path).filename().string();
+        bOk = uploader.WriteFile(tNotice.path, strKey, nErrorCode);
+    }
     if (bOk && nErrorCode == 0)
         return true;
     char szText[96];
     snprintf(szText, sizeof(szText), "Error:OSS upload<%d> err_code:%d\r\n", tNotice.index, nErrorCode);
-    SendText(szText);
+    task.SendText(szText);
     return false;
 }
 
-bool UploadTask::TransferToServer(const FileReadyNotice &tNotice)
+bool CUploadRunner::TransferToServer(const FileReadyNotice &tNotice)
 {
-    CProject *pProject = m_pProject;
-    if (pProject == nullptr)
-        return false;
-    SendText("数据上传:\r\n");
-    SendText(std::string(tNotice.path) + "\r\n");
-    const int nResult = RunTransfer(GetConfig().GetUploadUrl(), pProject->GetGuid(), tNotice.path);
+    UploadTask &task = *tNotice.pTask;
+    task.SendText("数据上传:\r\n");
+    task.SendText(tNotice.path + "\r\n");
+    const int nResult = RunTransfer(task, tNotice.path);
     if (nResult == EXEC_RESULT_ENDED)
         return true;
     DebugTrace("upload asyncExec error:\n");
     char szText[64];
     snprintf(szText, sizeof(szText), "upload asyncExec error:%d\r\n", nResult);
-    SendText(szText);
+    task.SendText(szText);
     return false;
 }
 
-int UploadTask::RunTransfer(const std::string &strServer, const std::string &strGuid, const std::string &strArchive)
+int CUploadRunner::RunTransfer(UploadTask &task, const std::string &strArchive)
 {
     m_exec.ClearMatchers();
     for (const auto &[strText, nCode] : RsyncMarkers())
@@ -116,42 +133,39 @@ int UploadTask::RunTransfer(const std::string &strServer, const std::string &str
     m_exec.ClearAnswers();
     m_exec.AddAnswer("y/n", "y");
     m_exec.AddAnswer("yes/no", "yes");
-    const std::vector<std::string> vArgs = RsyncArgs(GetConfig().GetStartDir(), strServer, strGuid, strArchive);
+    const std::vector<std::string> vArgs =
+        RsyncArgs(GetConfig().GetStartDir(), task.GetTarget().strServer, task.GetProject()->GetGuid(), strArchive);
     m_exec.Terminate();
     m_exec.SetResult(EXEC_RESULT_ENDED);
-    if (IsStopped())
+    if (task.IsStopped())
         return EXEC_RESULT_STOPPED;
-    {
-        std::lock_guard<std::mutex> lock(m_mutexTransfer);
-        if (!m_exec.Execute("rsync", vArgs)) {
-            SendText("rsync could not be started (Debian package rsync)\r\n");
-            return 2;
-        }
-        m_nTransferPid = m_exec.GetProcessId();
+    if (!m_exec.Execute("rsync", vArgs)) {
+        task.SendText("rsync could not be started (Debian package rsync)\r\n");
+        return 2;
     }
+    // A stop that came while rsync started ends it here.
+    if (!task.SetChild(m_exec.GetProcessId()))
+        m_exec.Terminate();
     m_exec.Wait(
         UPLOAD_RSYNC_IDLE_MS,
-        [this](const std::string &strText, int, void *) {
+        [&task](const std::string &strText, int, void *) {
             if (!strText.empty())
-                SendText(strText + "\r\n");
-            return !IsStopped();
+                task.SendText(strText + "\r\n");
+            return !task.IsStopped();
         },
         nullptr);
     int nResult = m_exec.GetResult();
-    {
-        std::lock_guard<std::mutex> lock(m_mutexTransfer);
-        m_nTransferPid = -1;
-        // A marker or the time limit ended the wait: rsync may still run.
-        if (m_exec.IsRunning())
-            m_exec.Terminate();
-    }
+    task.SetChild(-1);
+    // A marker or the time limit ended the wait: rsync may still run.
+    if (m_exec.IsRunning())
+        m_exec.Terminate();
     const int nExit = m_exec.GetExitCode();
     m_exec.Terminate();
     // rsync can fail without printing any of the markers.
     if (nResult == EXEC_RESULT_ENDED && nExit != 0) {
         char szText[64];
         snprintf(szText, sizeof(szText), "rsync exit code:%d\r\n", nExit);
-        SendText(szText);
+        task.SendText(szText);
         nResult = 2;
     }
     return nResult;

@@ -2,6 +2,7 @@
 #include "upload/file_crc64.h"
 #include "upload/file_md5.h"
 #include "upload/object_uploader.h"
+#include "upload/oss_credentials.h"
 #include "veskctl/veskctl_command.h"
 
 #include <cstdio>
@@ -27,7 +28,8 @@ int Usage()
 
 int Put(const std::string &strBucket, const std::string &strFile)
 {
-    ObjectUploader tUploader("", "", "", strBucket);
+    const OssCredentials tKeys = ReadOssCredentials();
+    ObjectUploader tUploader("", tKeys.strKeyId, tKeys.strKeySecret, strBucket);
     int nError = 0;
     bool bOk = tUploader.WriteFile(strFile, nError);
     printf("error code: %d\n", nError);
@@ -36,7 +38,8 @@ int Put(const std::string &strBucket, const std::string &strFile)
 
 int Get(const std::string &strBucket, const std::string &strKey, const std::string &strFile)
 {
-    ObjectUploader tUploader("", "", "", strBucket);
+    const OssCredentials tKeys = ReadOssCredentials();
+    ObjectUploader tUploader("", tKeys.strKeyId, tKeys.strKeySecret, strBucket);
     return tUploader.GetObjectToFile(strKey, strFile) ? 0 : 1;
 }
 

@@ -5,6 +5,7 @@
 #include "upgrade/firmware_upgrade.h"
 #include "upgrade/update_check.h"
 #include "upload/object_uploader.h"
+#include "upload/oss_credentials.h"
 #include "veskctl/veskctl_command.h"
 
 #include <chrono>
@@ -48,7 +49,8 @@ int RunUpdate(const std::vector<std::string> &vArgs)
             printf("offered: %s\n", r.vShown[r.nSelected].strUver.c_str());
         return r.bDescription && r.nFailedDownloads == 0 ? 0 : 1;
     }
-    ObjectUploader uploader("", OSS_ACCESS_KEY_ID, OSS_ACCESS_KEY_SECRET, PACKAGE_BUCKET);
+    const OssCredentials tKeys = ReadOssCredentials();
+    ObjectUploader uploader("", tKeys.strKeyId, tKeys.strKeySecret, PACKAGE_BUCKET);
     if (!DownloadDescription(uploader, dirs)) {
         fprintf(stderr, "veskctl: the description could not be fetched or did not match its .md5\n");
         return 1;

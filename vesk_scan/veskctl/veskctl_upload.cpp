@@ -54,10 +54,10 @@ int RunUpload(const std::vector<std::string> &vArgs)
     CHeadlessUpload upload;
     upload.Info().SetListener([](const std::string &strPiece) { fputs(strPiece.c_str(), stderr); });
     upload.fnOnMessage = [](UINT nMsg, WPARAM wParam, LPARAM lParam) {
-        if (nMsg == VESKMSG_PROGRESS && wParam == 0 && lParam != 0)
-            fprintf(stderr, "\n[upload %d%%]\n", reinterpret_cast<const UploadTask *>(lParam)->GetPercent());
+        if (nMsg == VESKMSG_PROGRESS && wParam == 0)
+            fprintf(stderr, "\n[upload %d%%]\n", static_cast<int>(lParam));
     };
-    upload.Open(pProject.get());
+    upload.Open(std::shared_ptr<CProject>(std::move(pProject)));
     const bool bEnded = upload.Upload(nNode, kUploadLimitMs);
     upload.Info().SetListener(nullptr);
     for (const std::string &strBox : upload.BoxTexts())
@@ -66,10 +66,13 @@ int RunUpload(const std::vector<std::string> &vArgs)
         fprintf(stderr, "veskctl: the upload did not run\n");
         return 1;
     }
-    const UploadTask &task = UploadTask::Instance();
-    fprintf(stderr, "archives: %d of %d sent, %d failed tries; registered: %s\n", task.GetOkCount(),
-            task.GetTotalCount(), task.GetErrorCount(), upload.Control().WasRegistered() ? "yes" : "no");
-    return upload.Control().WasComplete() && upload.Control().WasRegistered() ? 0 : 1;
+    const UploadCounts tCounts = upload.Task() ? upload.Task()->GetCounts() : UploadCounts();
+    fprintf(stderr, "archives: %d of %d sent, %d failed tries; registered: %s\n", tCounts.okCount, tCounts.totalCount,
+            tCounts.errorCount, upload.Control().WasRegistered() ? "yes" : "no");
+    // One node's upload completes without registering while other nodes are
+    // not on the server yet.
+    const bool bNeedRegistration = nNode < 0 || upload.Control().WasRegistered();
+    return upload.Control().WasComplete() && bNeedRegistration ? 0 : 1;
 }
 
 } // namespace

@@ -154,11 +154,19 @@ SlistPtr BuildHeaderList(const HttpRequest &tRequest)
         }                                                                                                              \
     } while (0)
 
-int SetMethod(CURL *pCurl, const HttpRequest &tRequest)
+int CancelCallback(void *pUser, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *pCancel = static_cast<const std::atomic<bool> *>(pUser);
+    return pCancel->load() ? 1 : 0;
+}
+
+int SetMethod(CURL *pCurl, const HttpRequest &tRequest, const HttpController &tCtl)
 {
     switch (tRequest.eMethod) {
     case HTTP_HEAD:
         AOS_SETOPT(pCurl, CURLOPT_NOBODY, 1L);
+        // No body flows, so the low-speed limit never sees a stalled answer.
+        AOS_SETOPT(pCurl, CURLOPT_TIMEOUT, static_cast<long>(tCtl.nConnectTimeout + tCtl.nSpeedTime));
         break;
     case HTTP_PUT:
         AOS_SETOPT(pCurl, CURLOPT_UPLOAD, 1L);
@@ -190,7 +198,13 @@ int SetupHandle(CURL *pCurl, TransportContext &tCtx, const std::string &strUrl, 
     AOS_SETOPT(pCurl, CURLOPT_ERRORBUFFER, pszErrorBuf);
     AOS_SETOPT(pCurl, CURLOPT_FILETIME, 1L);
     AOS_SETOPT(pCurl, CURLOPT_NOSIGNAL, 1L);
-    AOS_SETOPT(pCurl, CURLOPT_NOPROGRESS, 1L);
+    if (tCtl.pCancel != nullptr) {
+        AOS_SETOPT(pCurl, CURLOPT_XFERINFOFUNCTION, CancelCallback);
+        AOS_SETOPT(pCurl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(tCtl.pCancel));
+        AOS_SETOPT(pCurl, CURLOPT_NOPROGRESS, 0L);
+    } else {
+        AOS_SETOPT(pCurl, CURLOPT_NOPROGRESS, 1L);
+    }
     AOS_SETOPT(pCurl, CURLOPT_TCP_NODELAY, 1L);
     AOS_SETOPT(pCurl, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
     AOS_SETOPT(pCurl, CURLOPT_SSL_VERIFYPEER, 0L);
@@ -201,7 +215,7 @@ int SetupHandle(CURL *pCurl, TransportContext &tCtx, const std::string &strUrl, 
     AOS_SETOPT(pCurl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(tCtl.nSpeedTime));
     AOS_SETOPT(pCurl, CURLOPT_HTTPHEADER, pHeaders);
     AOS_SETOPT(pCurl, CURLOPT_URL, strUrl.c_str());
-    return SetMethod(pCurl, *tCtx.pRequest);
+    return SetMethod(pCurl, *tCtx.pRequest, tCtl);
 }
 
 int Fail(RequestOptions &tOptions, int nCode, const std::string &strReason)

@@ -6,6 +6,7 @@
 
 #include <apr_pools.h>
 #include <apr_tables.h>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ struct HttpController {
     int nDnsCacheTimeout = 60;
     int nConnectTimeout = 10;
     int64_t nMaxMemorySize = 0x40000000; // largest 2xx body kept in memory
-    int nErrorCode = 0;                  // last transport error
+    // Set by the owner of the call to end it at once, in flight or not.
+    const std::atomic<bool> *pCancel = nullptr;
+    int nErrorCode = 0; // last transport error
     std::string strReason;
 };
 
