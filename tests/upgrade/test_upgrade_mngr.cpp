@@ -265,9 +265,10 @@ TEST_F(UpgradeMngrTest, InstallsOnlyThePackageTheItemDescribes)
             EXPECT_FALSE(dlg.IsWindowVisible());
             EXPECT_EQ(ReadTextFile(strLocal), strWhole);
         } else {
-            EXPECT_EQ(VeskMessageBox_LastText(), c.strRefusal);
+            EXPECT_EQ(VeskMessageBox_LastText(), "\n" + c.strRefusal);
             EXPECT_EQ(nUnasked, 1) << "the refusal is the only box";
-            EXPECT_NE(dlg.GetLogText().find(c.strRefusal + "\n"), std::string::npos) << dlg.GetLogText();
+            EXPECT_NE(dlg.GetLogText().find("\nver2.9.4:" + c.strRefusal + "\n"), std::string::npos)
+                << dlg.GetLogText();
             EXPECT_TRUE(m_vLaunched.empty());
             EXPECT_EQ(m_main.nQuits, nQuits);
             EXPECT_TRUE(dlg.IsWindowVisible());

@@ -295,8 +295,9 @@ bool CUpgradeMngr::Install(int nIndex)
     const PackageItem &tItem = m_tResult.vShown[nIndex];
     if (const char *pszRefusal = OperatorPackageRefusal(CheckOperatorPackage(tItem, m_dirs)); *pszRefusal != '\0') {
         DebugTrace("install of %s refused: %s is not its package\n", tItem.strUver.c_str(), tItem.strUrl.c_str());
-        AppendLog(std::string(pszRefusal) + "\r\n");
-        Ask(pszRefusal, 0);
+        // The log names the version: the box is about the button just tapped, the log is read later.
+        AppendLog("\r\nver" + tItem.strVer + ":" + pszRefusal + "\r\n");
+        Ask(std::string("\n") + pszRefusal, 0);
         return false;
     }
     if (Ask("\n请确认是否继续进行安装升级（或替换）操作？", 1) != IDOK)

@@ -23,9 +23,9 @@ PackageState CheckOperatorPackage(const PackageItem &tItem, const UpgradeDirs &d
 PackageState CheckFirmwarePackage(const PackageItem &tItem, const UpgradeDirs &dirs);
 
 // What the operator is told when an operator package is refused.
-constexpr const char *PACKAGE_MISSING_TEXT = "\n本地未发现该版本的安装包，请点击“检测升级包”重新下载后再安装!";
+constexpr const char *PACKAGE_MISSING_TEXT = "本地未发现该版本的安装包，请点击“检测升级包”重新下载后再安装!";
 constexpr const char *PACKAGE_MISMATCH_TEXT =
-    "\n本地安装包校验失败(下载不完整或为旧版本文件)，请点击“检测升级包”重新下载后再安装!";
+    "本地安装包校验失败(下载不完整或为旧版本文件)，请点击“检测升级包”重新下载后再安装!";
 // The same for the firmware package before a device upgrade.
 constexpr const char *FIRMWARE_MISMATCH_TEXT = "本地固件校验失败,请进入软件升级管理中重新扫描下载固件.";
 
