@@ -2,8 +2,8 @@
 // network: an unknown firmware is offered the upgrade, the package goes to
 // "upgrade/" under its short MD5, the device reboots and reports the new
 // version, and the scan then starts; a failed put ends with the failure box and
-// no upgrade order; a foreign device class refuses the scan. The job's waits
-// run on a driven clock.
+// no upgrade order; a foreign device class, or a package file that is not the
+// item's, refuses the scan. The job's waits run on a driven clock.
 #include "app/task_queue.h"
 #include "device/device_system.h"
 #include "device/headless_scan_screen.h"
@@ -14,6 +14,7 @@
 #include "project/json_file.h"
 #include "project/project.h"
 #include "upgrade/firmware_upgrade.h"
+#include "upgrade/package_check.h"
 #include "upgrade_test_env.h"
 #include "upload/file_md5.h"
 #include "window/tick_count.h"
@@ -83,6 +84,7 @@ protected:
         jsItem["uver"] = "2.9.5";
         jsItem["dev_ver"] = "1.5.0";
         jsItem["dev_url"] = "fw_1.5.0.gpg";
+        jsItem["dev_pkg_md5"] = FileMd5(m_strFirmware, 16, true);
         jsItem["dev_upkg_md5"] = FileMd5(m_strFirmware, 32, true);
         js["pro_pkgs"].append(jsItem);
         ASSERT_TRUE(WriteJsonFile(m_pConfig->Root() + "/desp.js", js));
@@ -223,12 +225,35 @@ TEST_F(FirmwareUpgradeE2E, RefusalsShowTheirMessageAndStartNothing)
     EXPECT_EQ(m_ui.vBoxes, std::vector<std::string>{"提示:网络通讯失败或通讯IP地址不正确!"});
 }
 
+// Only the item's own package goes to the device: a failed download keeps an
+// older file under the same name.
 TEST_F(FirmwareUpgradeE2E, MissingItemOrPackageIsReported)
 {
     StartDevice({});
-    std::filesystem::remove(m_strFirmware);
-    EXPECT_FALSE(Check());
-    EXPECT_EQ(m_ui.vBoxes.back(), "提示:本地未发现可用固件,请进入软件升级管理中扫描下载固件.");
+    const std::string strWhole = ReadTextFile(m_strFirmware);
+    const struct {
+        const char *pszCase;
+        bool bPresent;
+        std::string strContent;
+        std::string strBox;
+    } cases[] = {
+        {"missing", false, "", "提示:本地未发现可用固件,请进入软件升级管理中扫描下载固件."},
+        {"older file of the same name", true, RandomBytes(strWhole.size(), 6),
+         std::string("提示:") + FIRMWARE_MISMATCH_TEXT},
+        {"cut short", true, strWhole.substr(0, strWhole.size() / 2), std::string("提示:") + FIRMWARE_MISMATCH_TEXT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        std::filesystem::remove(m_strFirmware);
+        if (c.bPresent)
+            WriteTextFile(m_strFirmware, c.strContent);
+        m_ui.vBoxes.clear();
+        EXPECT_FALSE(Check());
+        EXPECT_EQ(m_ui.vBoxes.back(), c.strBox);
+        EXPECT_TRUE(m_ui.vWaitTexts.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(m_device.Home() + "/upgrade")) << "nothing was put";
+        EXPECT_EQ(m_device.Log().find("API_upgrade"), std::string::npos);
+    }
     VersionCatalogue other;
     other.Configure("2.9.9", "pro", false); // no item of the current unite version
     EXPECT_FALSE(FirmwareCheck(m_ui, m_queue, other, m_dirs, DrivenSleep));

@@ -60,6 +60,7 @@ TEST(MainScreenUpgradeE2E, WrongFirmwareIsUpgradedThenTheScanStarts)
     jsItem["uver"] = "2.9.5";
     jsItem["dev_ver"] = "1.5.0";
     jsItem["dev_url"] = "fw_1.5.0.gpg";
+    jsItem["dev_pkg_md5"] = FileMd5(strFirmware, 16, true);
     jsItem["dev_upkg_md5"] = FileMd5(strFirmware, 32, true);
     js["pro_pkgs"].append(jsItem);
     ASSERT_TRUE(WriteJsonFile(GetConfig().GetWorkDir() + "/VersionDesp.js", js));

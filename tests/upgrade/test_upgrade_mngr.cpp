@@ -2,13 +2,15 @@
 // the check runs from its timer, the log fills, one button per newest item,
 // "升级" for the offered one; installing an already installed package quits
 // the program through the main screen; without a privilege prompt the operator
-// gets the command; "<返回" closes it.
+// gets the command; a package file that is not the item's is refused; "<返回"
+// closes it.
 #include "app/operator_app_panels.h"
 #include "controls/message_box_answer.h"
 #include "device/session_messages.h"
 #include "dialog/vesk_dialog.h"
 #include "screens/main_screen_upgrade.h"
 #include "screens/upgrade_mngr.h"
+#include "upgrade/package_check.h"
 #include "upgrade/package_install.h"
 #include "upgrade_test_env.h"
 #include "window_test_util.h"
@@ -78,7 +80,22 @@ protected:
         // Where the main menu opens it on a 1920 x 1080 screen.
         m_dlg.PreSetSize(1920 / 5, 80, 1920 / 5, 1080 - 80);
     }
-    void TearDown() override { AllocPanelTable(); }
+    void TearDown() override
+    {
+        AllocPanelTable();
+        if (!m_strPath.empty())
+            setenv("PATH", m_strPath.c_str(), 1);
+        unsetenv("DISPLAY");
+    }
+    // A desktop with pkexec (one that refuses): installs go to apt-get through it.
+    void PretendPromptDesktop()
+    {
+        WriteTextFile(m_env.Oss().Dir().Sub("bin/pkexec"), "#!/bin/sh\nexit 1\n");
+        std::filesystem::permissions(m_env.Oss().Dir().Sub("bin/pkexec"), std::filesystem::perms::owner_all);
+        m_strPath = getenv("PATH");
+        setenv("PATH", (m_env.Oss().Dir().Sub("bin") + ":" + m_strPath).c_str(), 1);
+        setenv("DISPLAY", ":0", 1);
+    }
     CWnd *Ctrl(int id) { return m_dlg.GetChild(m_dlg.CtrlId2Idx(id)); }
     bool Shown(int id) { return Ctrl(id)->IsWindowVisible(); }
     bool CheckDone()
@@ -92,6 +109,7 @@ protected:
     QuitRecorder m_main;
     CUpgradeMngr m_dlg;
     std::vector<std::string> m_vLaunched;
+    std::string m_strPath;
 };
 
 } // namespace
@@ -151,12 +169,7 @@ TEST_F(UpgradeMngrTest, CheckShowsTheNewestItemsAndInstallsOne)
 
 TEST_F(UpgradeMngrTest, PromptInstallRunsTheCommandAndBackCloses)
 {
-    // A desktop with pkexec: the package goes to apt-get through it.
-    WriteTextFile(m_env.Oss().Dir().Sub("bin/pkexec"), "#!/bin/sh\nexit 1\n");
-    std::filesystem::permissions(m_env.Oss().Dir().Sub("bin/pkexec"), std::filesystem::perms::owner_all);
-    const std::string strPath = getenv("PATH");
-    setenv("PATH", (m_env.Oss().Dir().Sub("bin") + ":" + strPath).c_str(), 1);
-    setenv("DISPLAY", ":0", 1);
+    PretendPromptDesktop();
     INT_PTR nResult = -1;
     RunSoon([&] {
         ASSERT_TRUE(CheckDone());
@@ -165,8 +178,6 @@ TEST_F(UpgradeMngrTest, PromptInstallRunsTheCommandAndBackCloses)
         ClickWindow(*Ctrl(CUpgradeMngr::IDC_ITEM0 + 2), CPoint(20, 20));
     });
     nResult = m_dlg.DoModal();
-    setenv("PATH", strPath.c_str(), 1);
-    unsetenv("DISPLAY");
     EXPECT_EQ(nResult, IDCANCEL);
     EXPECT_EQ(m_vLaunched, (std::vector<std::string>{"pkexec", "apt-get", "install", "-y",
                                                      m_env.Dirs().strPackageDir + "/dpkg-0.0.1-2.9.3.deb"}));
@@ -182,6 +193,87 @@ TEST_F(UpgradeMngrTest, PromptInstallRunsTheCommandAndBackCloses)
     EXPECT_EQ(again.DoModal(), IDCANCEL);
     PumpEvents(50);
     EXPECT_EQ(m_main.nQuits, 1);
+}
+
+// A button is shown for every item, downloaded or not, and a failed download
+// keeps whatever file had the package's name: only a file with the item's
+// short MD5 goes to apt-get; anything else is refused before any question.
+TEST_F(UpgradeMngrTest, InstallsOnlyThePackageTheItemDescribes)
+{
+    PretendPromptDesktop();
+    const std::string strName = "dpkg-0.0.1-2.9.4.deb"; // item 2.9.4, the second button
+    const std::string strLocal = m_env.Dirs().strPackageDir + "/" + strName;
+    const std::string strStored = m_env.StoredPath("ns_pkg/ver2.9.4/" + strName);
+    const std::string strWhole = ReadTextFile(strStored);
+    // The package of an earlier version, left under the same name.
+    const std::string strOlder = ReadTextFile(MakeDeb(m_env.Oss().Dir().Sub("older"), "dpkg", "0.0.1-2.9.0"));
+    ASSERT_FALSE(strOlder.empty());
+    ASSERT_NE(strOlder, strWhole);
+    enum Served { Whole, Damaged, Absent };
+    const struct {
+        const char *pszCase;
+        Served eServed;
+        bool bOlderBefore; // an older file under the name before the check
+        bool bOlderAfter;  // the file replaced by an older one after the check
+        std::string strRefusal;
+    } cases[] = {
+        {"download failed, nothing here", Absent, false, false, PACKAGE_MISSING_TEXT},
+        {"damaged download, an older file of the same name", Damaged, true, false, PACKAGE_MISMATCH_TEXT},
+        {"replaced by an older file after the check", Whole, false, true, PACKAGE_MISMATCH_TEXT},
+        {"verified download", Whole, false, false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszCase);
+        if (c.eServed == Absent)
+            std::filesystem::remove(strStored);
+        else
+            WriteTextFile(strStored, c.eServed == Whole ? strWhole : RandomBytes(strWhole.size(), 77));
+        std::filesystem::remove(strLocal);
+        if (c.bOlderBefore)
+            WriteTextFile(strLocal, strOlder);
+        m_vLaunched.clear();
+        const int nQuits = m_main.nQuits;
+
+        CUpgradeMngr dlg;
+        dlg.SetDirs(m_env.Dirs());
+        dlg.SetCatalogue(&m_catalogue);
+        dlg.SetLauncher([this](const std::vector<std::string> &vArgv) {
+            m_vLaunched = vArgv;
+            return true;
+        });
+        dlg.PreSetSize(1920 / 5, 80, 1920 / 5, 1080 - 80);
+        ASSERT_TRUE(dlg.Create(nullptr));
+        CWnd *pButton = dlg.GetChild(dlg.CtrlId2Idx(CUpgradeMngr::IDC_ITEM0 + 1));
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsChecking() && pButton->IsWindowVisible(); }, 60000))
+            << dlg.GetLogText();
+        EXPECT_EQ(dlg.GetLogText().find("下载操作软件安装中断") != std::string::npos, c.eServed != Whole)
+            << dlg.GetLogText();
+        if (c.bOlderAfter)
+            WriteTextFile(strLocal, strOlder);
+
+        // Enough answers for the confirmation and the quit question.
+        VeskMessageBox_SetNextAnswer(IDOK);
+        VeskMessageBox_SetNextAnswer(IDOK);
+        ClickWindow(*pButton, CPoint(20, 20));
+        WaitUntil([&] { return m_main.nQuits > nQuits; }, c.strRefusal.empty() ? 5000 : 200);
+        int nUnasked = 0;
+        while (VeskMessageBox_TakeNextAnswer())
+            ++nUnasked;
+        if (c.strRefusal.empty()) {
+            EXPECT_EQ(m_vLaunched, (std::vector<std::string>{"pkexec", "apt-get", "install", "-y", strLocal}));
+            EXPECT_EQ(m_main.nQuits, nQuits + 1);
+            EXPECT_FALSE(dlg.IsWindowVisible());
+            EXPECT_EQ(ReadTextFile(strLocal), strWhole);
+        } else {
+            EXPECT_EQ(VeskMessageBox_LastText(), "\n" + c.strRefusal);
+            EXPECT_EQ(nUnasked, 1) << "the refusal is the only box";
+            EXPECT_NE(dlg.GetLogText().find("\nver2.9.4:" + c.strRefusal + "\n"), std::string::npos)
+                << dlg.GetLogText();
+            EXPECT_TRUE(m_vLaunched.empty());
+            EXPECT_EQ(m_main.nQuits, nQuits);
+            EXPECT_TRUE(dlg.IsWindowVisible());
+        }
+    }
 }
 
 // The main screen's built-in wait: modal until the job marks the state done,

@@ -7,6 +7,7 @@
 #include "controls/vesk_static.h"
 #include "device/session_messages.h"
 #include "dialog/ui_functions.h"
+#include "upgrade/package_check.h"
 #include "window/win_api.h"
 
 #include <QPlainTextEdit>
@@ -289,9 +290,19 @@ bool CUpgradeMngr::Install(int nIndex)
 {
     if (nIndex < 0 || nIndex >= static_cast<int>(m_tResult.vShown.size()) || m_bChecking)
         return false;
+    // Every item has a button, downloaded or not, and a failed download leaves
+    // any older file of the same name in place: install only the item's own package.
+    const PackageItem &tItem = m_tResult.vShown[nIndex];
+    if (const char *pszRefusal = OperatorPackageRefusal(CheckOperatorPackage(tItem, m_dirs)); *pszRefusal != '\0') {
+        DebugTrace("install of %s refused: %s is not its package\n", tItem.strUver.c_str(), tItem.strUrl.c_str());
+        // The log names the version: the box is about the button just tapped, the log is read later.
+        AppendLog("\r\nver" + tItem.strVer + ":" + pszRefusal + "\r\n");
+        Ask(std::string("\n") + pszRefusal, 0);
+        return false;
+    }
     if (Ask("\n请确认是否继续进行安装升级（或替换）操作？", 1) != IDOK)
         return false;
-    const InstallPlan plan = PlanInstall(m_tResult.vShown[nIndex], m_dirs);
+    const InstallPlan plan = PlanInstall(tItem, m_dirs);
     if (plan.eWay == InstallWay::AlreadyInstalled) {
         Ask("\n退出程序即可完成升级，请确认!", 0);
     } else {

@@ -4,11 +4,11 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "app/external_programs.h"
-#include "app/file_utils.h"
 #include "app/task_queue.h"
 #include "device/device_system.h"
 #include "device/metadata_download.h"
 #include "device/psftp_batch.h"
+#include "upgrade/package_check.h"
 #include "upload/file_md5.h"
 #include "window/tick_count.h"
 
@@ -180,9 +180,16 @@ bool FirmwareCheck(IFirmwareUpgradeUi &ui, TaskQueue &queue, VersionCatalogue &c
     }
     const std::string strFirmware = dirs.strPackageDir + "/" + tItem.strDevUrl;
     DebugTrace("firmwarelFile=%s\n", strFirmware.c_str());
-    if (!IsPlainFileName(tItem.strDevUrl) || !IsRegularFile(strFirmware)) {
+    // A failed download keeps an older file under the same name: only the item's own package goes to the device.
+    switch (CheckFirmwarePackage(tItem, dirs)) {
+    case PackageState::Missing:
         ui.MessageBox("本地未发现可用固件,请进入软件升级管理中扫描下载固件.", "提示", 0);
         return false;
+    case PackageState::Mismatch:
+        ui.MessageBox(FIRMWARE_MISMATCH_TEXT, "提示", 0);
+        return false;
+    case PackageState::Verified:
+        break;
     }
     auto pState = std::make_shared<CUpgradeWaitState>();
     auto pJob = std::make_shared<FirmwareJob>();

@@ -2,8 +2,8 @@
 
 #include "app/config.h"
 #include "app/debug_trace.h"
-#include "app/file_utils.h"
 #include "project/atomic_file.h"
+#include "upgrade/package_check.h"
 #include "upload/file_md5.h"
 #include "upload/object_uploader.h"
 
@@ -61,11 +61,6 @@ std::string ReadWholeFile(const std::string &strPath)
     return ss.str();
 }
 
-bool HasShortMd5(const std::string &strPath, const std::string &strShortMd5)
-{
-    return IsRegularFile(strPath) && !strShortMd5.empty() && FileMd5(strPath, 16, true) == strShortMd5;
-}
-
 // One package of an item: nothing to do when present and matching.
 bool FetchPackage(ObjectUploader &uploader, const PackageItem &tItem, const std::string &strName,
                   const std::string &strShortMd5, const UpgradeDirs &dirs, const UpgradeLog &log,
@@ -76,7 +71,7 @@ bool FetchPackage(ObjectUploader &uploader, const PackageItem &tItem, const std:
         return false;
     }
     const std::string strPath = dirs.strPackageDir + "/" + strName;
-    if (HasShortMd5(strPath, strShortMd5))
+    if (CheckPackageFile(dirs.strPackageDir, strName, strShortMd5) == PackageState::Verified)
         return true;
     char szText[512];
     snprintf(szText, sizeof(szText), pszStartFormat, strShownVer.c_str());
