@@ -71,8 +71,8 @@ int RunUpload(const std::vector<std::string> &vArgs)
             tCounts.errorCount, upload.Control().WasRegistered() ? "yes" : "no");
     // One node's upload completes without registering while other nodes are
     // not on the server yet.
-    const bool bNeedRegistration = nNode < 0 || upload.Control().WasRegistered();
-    return upload.Control().WasComplete() && bNeedRegistration ? 0 : 1;
+    const bool bRegistrationOk = nNode >= 0 || upload.Control().WasRegistered();
+    return upload.Control().WasComplete() && bRegistrationOk ? 0 : 1;
 }
 
 } // namespace
