@@ -219,6 +219,32 @@ TEST(VeskctlUpload, TheProjectCountsAsUploadedOnlyWhenEveryNodeIsOnTheServer)
         EXPECT_TRUE(env.StoredArchive(strName) == ReadTextFile(env.LocalArchive(strName))) << strName;
 }
 
+// A project id with blanks and shell characters reaches the server as one
+// folder name: rsync gets it as one word, not through the remote shell.
+TEST(VeskctlUpload, AProjectIdWithShellCharactersArrivesInItsOwnFolder)
+{
+    UploadTestEnv env;
+    ASSERT_TRUE(env.StartOssd());
+    ASSERT_TRUE(env.StartSshd());
+    CProject &p = env.MakeProject(1);
+    const std::string strGuid = "G (1) $x;y";
+    const std::string strFolder = p.GetProjectRoot() + "/" + strGuid;
+    std::filesystem::copy(p.GetProjectFolder(), strFolder, std::filesystem::copy_options::recursive);
+    const std::string strFile = strFolder + "/project.js";
+    std::string strJs = ReadTextFile(strFile);
+    const std::string strOld = "\"guid\":\"" + p.GetGuid() + "\"";
+    ASSERT_NE(strJs.find(strOld), std::string::npos);
+    strJs.replace(strJs.find(strOld), strOld.size(), "\"guid\":\"" + strGuid + "\"");
+    WriteTextFile(strFile, strJs);
+    const std::string strErr = env.StartDir() + "/veskctl.err";
+    EXPECT_EQ(WaitExit(StartVeskctl({"upload", strFolder, "--to", "192.168.0.200"}, strErr)), 0)
+        << ReadTextFile(strErr);
+    const std::string strRemote = "/home/vesk/data/" + strGuid + "/zipdata";
+    EXPECT_EQ(FilesBelow(strRemote), FilesBelow(strFolder + "/zipdata"));
+    EXPECT_TRUE(ReadTextFile(strRemote + "/base.7z") == ReadTextFile(strFolder + "/zipdata/base.7z"));
+    std::filesystem::remove_all("/home/vesk/data/" + strGuid);
+}
+
 // A packing killed while 7z writes leaves no archive that a later upload
 // would take as good: every archive the next upload sends passes "7z t".
 TEST(VeskctlUpload, APackingKilledMidwayIsPackedAgainNotSentHalfWritten)
