@@ -89,6 +89,18 @@ protected:
         return nStart == std::string::npos ? std::string() : strText.substr(nStart);
     }
 
+    // The batch dialog over the test's projects, shown.
+    std::unique_ptr<CUploadMngr> ShowDialog(MainStandIn &main)
+    {
+        auto pDlg = std::make_unique<CUploadMngr>(
+            nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); }, main.Control());
+        pDlg->SetIds(m_vIds);
+        pDlg->PreSetSize(0, 0, 1000, 760);
+        pDlg->Create(nullptr);
+        pDlg->ShowWindow(SW_SHOW);
+        return pDlg;
+    }
+
     static void Click(CUploadMngr &dlg, int nId)
     {
         CWnd *pCtrl = dlg.GetChild(dlg.CtrlId2Idx(nId));
@@ -106,12 +118,8 @@ protected:
 TEST_F(UploadMngrTest, ARowStopEndsOnlyItsProjectAndTheBatchGoesOn)
 {
     MainStandIn main;
-    CUploadMngr dlg(
-        nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); }, main.Control());
-    dlg.SetIds(m_vIds);
-    dlg.PreSetSize(0, 0, 1000, 760);
-    dlg.Create(nullptr);
-    dlg.ShowWindow(SW_SHOW);
+    std::unique_ptr<CUploadMngr> pDlg = ShowDialog(main);
+    CUploadMngr &dlg = *pDlg;
     EXPECT_EQ(Text(dlg, CUploadMngr::RowName(0)), "pack");
     EXPECT_FALSE(dlg.GetChild(dlg.CtrlId2Idx(CUploadMngr::RowStop(0)))->IsWindowVisible());
 
@@ -149,12 +157,8 @@ TEST_F(UploadMngrTest, RowStopsDuringLongPackingsDoNotCountIntoTheNextRow)
     for (const std::string &strGuid : m_vIds)
         WriteTextFile(m_strRoot + "/" + strGuid + "/input/depth/location_01/big2.raw", RandomBytes(48 << 20, 4));
     MainStandIn main;
-    CUploadMngr dlg(
-        nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); }, main.Control());
-    dlg.SetIds(m_vIds);
-    dlg.PreSetSize(0, 0, 1000, 760);
-    dlg.Create(nullptr);
-    dlg.ShowWindow(SW_SHOW);
+    std::unique_ptr<CUploadMngr> pDlg = ShowDialog(main);
+    CUploadMngr &dlg = *pDlg;
     Click(dlg, CUploadMngr::IDC_START);
     for (int nRow = 0; nRow < 2; ++nRow) {
         ASSERT_EQ(dlg.GetCurrentIndex(), nRow);
@@ -182,12 +186,8 @@ TEST_F(UploadMngrTest, RowStopsDuringLongPackingsDoNotCountIntoTheNextRow)
 TEST_F(UploadMngrTest, TheMainStopHaltsTheSequence)
 {
     MainStandIn main;
-    CUploadMngr dlg(
-        nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); }, main.Control());
-    dlg.SetIds(m_vIds);
-    dlg.PreSetSize(0, 0, 1000, 760);
-    dlg.Create(nullptr);
-    dlg.ShowWindow(SW_SHOW);
+    std::unique_ptr<CUploadMngr> pDlg = ShowDialog(main);
+    CUploadMngr &dlg = *pDlg;
     Click(dlg, CUploadMngr::IDC_START);
     ASSERT_TRUE(WaitUntil(
         [&] { return main.Control()->Current() && main.Control()->Current()->GetCounts().okCount >= 1; }, 60000));
