@@ -1,19 +1,30 @@
 // Ending tools by name, limited to the processes this program started.
 #include "app/async_exec.h"
+#include "app/debug_trace.h"
+#include "app/unique_fd.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <poll.h>
 #include <set>
 #include <sstream>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
+
+// A SIGKILLed process is gone within milliseconds unless the kernel holds it
+// (a hung file system); then the caller goes on after this long.
+constexpr int kGoneLimitMs = 2000;
 
 struct ProcInfo {
     pid_t nParent = 0;
@@ -84,6 +95,31 @@ bool NameMatches(pid_t pid, const ProcInfo &tInfo, const std::string &strName)
     return ExecutableName(pid) == strName || tInfo.strComm == strName.substr(0, 15);
 }
 
+// What the next start needs is that the killed processes are gone (their
+// files closed, their sessions ended), not a fixed pause: wait for exactly
+// those, and not at all when none was killed.
+void WaitUntilGone(std::vector<CUniqueFd> &vKilled)
+{
+    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGoneLimitMs);
+    while (!vKilled.empty()) {
+        std::vector<pollfd> vPoll;
+        for (const CUniqueFd &fd : vKilled)
+            vPoll.push_back({fd.Get(), POLLIN, 0});
+        const auto nLeft =
+            std::chrono::duration_cast<std::chrono::milliseconds>(tDeadline - std::chrono::steady_clock::now()).count();
+        if (nLeft <= 0) {
+            DebugTrace("KillByName: %d killed processes still there after %d ms\n", static_cast<int>(vKilled.size()),
+                       kGoneLimitMs);
+            return;
+        }
+        if (poll(vPoll.data(), vPoll.size(), static_cast<int>(nLeft)) < 0 && errno != EINTR)
+            return;
+        for (size_t i = vPoll.size(); i-- > 0;)
+            if (vPoll[i].revents != 0)
+                vKilled.erase(vKilled.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
 } // namespace
 
 int KillByName(const std::string &strName)
@@ -94,12 +130,31 @@ int KillByName(const std::string &strName)
     if (strWanted.empty())
         return 0;
     std::map<pid_t, ProcInfo> mapProcs = AllProcesses();
+    std::vector<CUniqueFd> vKilled;
     int nKilled = 0;
+    bool bUnwatched = false;
     for (pid_t pid : Descendants(mapProcs, getpid())) {
         const ProcInfo &tInfo = mapProcs[pid];
-        if (tInfo.cState != 'Z' && NameMatches(pid, tInfo, strWanted) && kill(pid, SIGKILL) == 0)
-            ++nKilled;
+        if (tInfo.cState == 'Z' || !NameMatches(pid, tInfo, strWanted))
+            continue;
+        // The handle pins the process we matched: a pid freed and reused meanwhile is not signalled.
+        CUniqueFd fd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+        ProcInfo tAgain;
+        if (fd.Valid() &&
+            (!ReadStat(pid, tAgain) || tAgain.nParent != tInfo.nParent || !NameMatches(pid, tAgain, strWanted)))
+            continue;
+        const bool bSent =
+            fd.Valid() ? syscall(SYS_pidfd_send_signal, fd.Get(), SIGKILL, nullptr, 0) == 0 : kill(pid, SIGKILL) == 0;
+        if (!bSent)
+            continue;
+        ++nKilled;
+        if (fd.Valid())
+            vKilled.push_back(std::move(fd));
+        else
+            bUnwatched = true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    WaitUntilGone(vKilled);
+    if (bUnwatched) // a kernel without pidfds: the old fixed pause
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return nKilled;
 }
