@@ -164,19 +164,22 @@ private:
     Field m_key = kOther;
 };
 
-bool ParseSummary(const std::string &strText, SummaryHandler &handler)
+// Parses in place (strings are decoded inside the text, nothing is copied):
+// strText is changed.
+bool ParseSummary(std::string &strText, SummaryHandler &handler)
 {
-    std::string_view sv(strText);
-    if (sv.substr(0, 3) == "\xEF\xBB\xBF")
-        sv.remove_prefix(3);
-    // The loader's parser takes comments and trailing commas; so do we.
-    constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
     // The stream reads up to the first NUL: text after one must not pass unseen.
-    if (sv.find('\0') != std::string_view::npos)
+    if (strText.find('\0') != std::string::npos)
         return false;
+    char *pszText = strText.data();
+    if (strText.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        pszText += 3;
+    // The loader's parser takes comments and trailing commas; so do we. The
+    // handler stops the parser's recursion at the loader's nesting limit.
+    constexpr unsigned kFlags =
+        rapidjson::kParseInsituFlag | rapidjson::kParseCommentsFlag | rapidjson::kParseTrailingCommasFlag;
     rapidjson::Reader reader;
-    rapidjson::StringStream stream(sv.data());
+    rapidjson::InsituStringStream stream(pszText);
     return !reader.Parse<kFlags>(stream, handler).IsError();
 }
 
@@ -187,11 +190,11 @@ bool ReadProjectSummary(const std::string &strPath, ProjectInfo &tInfo, int32_t 
     std::string strText;
     if (!ReadRegularFileOrWarn(strPath, strText))
         return false;
+    // Text of the Windows console is GBK; the file as a whole tells which.
+    const bool bGbk = !IsValidUtf8(strText);
     SummaryHandler handler;
     if (!ParseSummary(strText, handler))
         return ReadProjectSummaryWhole(strPath, tInfo, pNodeCount);
-    // Text of the Windows console is GBK; the file as a whole tells which.
-    const bool bGbk = !IsValidUtf8(strText);
     auto text = [&](Field k) {
         const std::optional<std::string> &str = handler.aTexts[k];
         return !str ? std::string() : bGbk ? TextToUtf8(*str) : *str;
