@@ -78,6 +78,51 @@ std::set<pid_t> Descendants(const std::map<pid_t, ProcInfo> &mapProcs, pid_t nRo
     return setFound;
 }
 
+// The children of every thread of pid, from the kernel's own list: far
+// cheaper than reading every process of the machine. false when the kernel
+// keeps no such list.
+bool ChildrenOf(pid_t pid, std::vector<pid_t> &vChildren)
+{
+    const std::string strTasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *pDir = opendir(strTasks.c_str());
+    if (pDir == nullptr)
+        return false;
+    bool bListed = false;
+    while (dirent *pEntry = readdir(pDir)) {
+        if (pEntry->d_name[0] == '.')
+            continue;
+        std::ifstream in(strTasks + "/" + pEntry->d_name + "/children");
+        bListed = bListed || in.is_open();
+        for (pid_t nChild; in >> nChild;)
+            vChildren.push_back(nChild);
+    }
+    closedir(pDir);
+    return bListed;
+}
+
+// This program's descendants with their status.
+std::map<pid_t, ProcInfo> OwnDescendants()
+{
+    std::map<pid_t, ProcInfo> mapFound;
+    std::vector<pid_t> vQueue;
+    if (!ChildrenOf(getpid(), vQueue)) {
+        const std::map<pid_t, ProcInfo> mapAll = AllProcesses();
+        for (pid_t pid : Descendants(mapAll, getpid()))
+            mapFound.emplace(pid, mapAll.at(pid));
+        return mapFound;
+    }
+    while (!vQueue.empty()) {
+        const pid_t pid = vQueue.back();
+        vQueue.pop_back();
+        ProcInfo tInfo;
+        if (mapFound.count(pid) == 0 && ReadStat(pid, tInfo)) {
+            mapFound.emplace(pid, tInfo);
+            ChildrenOf(pid, vQueue);
+        }
+    }
+    return mapFound;
+}
+
 std::string ExecutableName(pid_t pid)
 {
     char szTarget[4096];
@@ -129,12 +174,10 @@ int KillByName(const std::string &strName)
         strWanted.resize(strWanted.size() - 4);
     if (strWanted.empty())
         return 0;
-    std::map<pid_t, ProcInfo> mapProcs = AllProcesses();
     std::vector<CUniqueFd> vKilled;
     int nKilled = 0;
     bool bUnwatched = false;
-    for (pid_t pid : Descendants(mapProcs, getpid())) {
-        const ProcInfo &tInfo = mapProcs[pid];
+    for (const auto &[pid, tInfo] : OwnDescendants()) {
         if (tInfo.cState == 'Z' || !NameMatches(pid, tInfo, strWanted))
             continue;
         // The handle pins the process we matched: a pid freed and reused meanwhile is not signalled.
