@@ -385,7 +385,10 @@ TEST(KillByName, EndsOwnDescendantsOnlyAndLeavesUnrelatedProcessOfSameName)
     ASSERT_TRUE(ownViaShell.Execute("sh", {"-c", "'" + strCopy + "' 30; echo done"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
+    const pid_t nOwn = own.GetProcessId();
     EXPECT_EQ(KillByName("vesk-sleeper.exe"), 2);
+    // It returns once the killed are gone: the next psftp must not meet the last one.
+    EXPECT_FALSE(ProcessAlive(nOwn));
     EXPECT_TRUE(own.Wait(2000));
     EXPECT_EQ(own.GetExitCode(), 128 + SIGKILL);
     std::vector<std::string> vLines;

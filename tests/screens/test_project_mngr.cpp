@@ -2,6 +2,7 @@
 // page geometry and counter, order, taps in browse and select mode, the
 // batch-upload limit, deletion under the wait dialog, and the summary
 // cache that keeps page changes from parsing every project file again.
+#include "app/config.h"
 #include "app/operator_app_panels.h"
 #include "controls/message_box_answer.h"
 #include "controls/vesk_image.h"
@@ -16,6 +17,7 @@
 #include "window_test_util.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QWidget>
 #include <cstdio>
@@ -79,6 +81,14 @@ protected:
     }
 };
 
+// More project files than a page holds are read in the background.
+void WaitForList(const CProjectMngr &mngr)
+{
+    for (int i = 0; i < 3000 && mngr.IsListLoading(); ++i)
+        PumpEvents(5);
+    ASSERT_FALSE(mngr.IsListLoading());
+}
+
 std::string Guid(int i)
 {
     char sz[16];
@@ -125,6 +135,7 @@ protected:
         m_mngr.ShowWindow(SW_SHOW);
         SetPanel(PANEL_PROJECT_MNGR, &m_mngr);
         PumpEvents(10);
+        WaitForList(m_mngr);
     }
     CVeskListCtrl &Grid() { return *m_mngr.GetGrid(); }
     std::string CellGuid(int k) { return static_cast<const char *>(Grid().GetItemUserData(k)); }
@@ -156,6 +167,7 @@ TEST_F(ProjectMngrTest, PagesHoldTwentyThreeProjectsAfterTheCreateCell)
         RecordingMngr mngr;
         mngr.PreSetSize(0, 0, 1920, 1080);
         ASSERT_TRUE(mngr.Create(nullptr));
+        WaitForList(mngr);
         CRect rcGrid;
         mngr.GetGrid()->GetClientRect(&rcGrid);
         EXPECT_EQ(rcGrid.Width(), 1920);
@@ -332,6 +344,72 @@ TEST_F(ProjectMngrTest, PageChangesParseOnlyChangedProjectFiles)
     m_mngr.FillPage(0, nullptr);
     EXPECT_EQ(m_mngr.GetSummaryCache().GetParseCount(), nAfterOpen + 1);
     EXPECT_EQ(Grid().GetItemCount(), 24);
+}
+
+// With more project files to read than a page shows, the first start reads
+// them on the task thread and the window fills its page when they are in; a
+// restart finds their summaries in the store and reads none. A damaged store
+// is ignored and written anew.
+TEST_F(ProjectMngrTest, ColdStartReadsInTheBackgroundARestartReadsTheStore)
+{
+    MakeProjects(30);
+    auto open = [](RecordingMngr &mngr) {
+        mngr.PreSetSize(0, 0, 1920, 1080);
+        EXPECT_TRUE(mngr.Create(nullptr));
+    };
+    {
+        RecordingMngr mngr;
+        open(mngr);
+        EXPECT_TRUE(mngr.IsListLoading());
+        EXPECT_EQ(mngr.GetGrid()->GetItemCount(), 0) << "no page before the order is known";
+        WaitForList(mngr);
+        EXPECT_EQ(CtrlText(mngr, CProjectMngr::IDC_COUNTER), "30 models, 1/2");
+        EXPECT_EQ(mngr.GetGrid()->GetItemCount(), 24);
+        EXPECT_EQ(mngr.GetSummaryCache().GetParseCount(), 30u);
+    }
+    const std::string strStore = GetConfig().GetWorkDir() + "/project_summaries.js";
+    for (const char *pszStore : {"", "{\"ver\":1,\"projects\":[[\"x\"", "\x89PNG", "{\"ver\":2,\"projects\":[]}"}) {
+        SCOPED_TRACE(pszStore);
+        {
+            RecordingMngr mngr;
+            open(mngr);
+            EXPECT_FALSE(mngr.IsListLoading());
+            EXPECT_EQ(mngr.GetSummaryCache().GetParseCount(), 0u);
+            EXPECT_EQ(CtrlText(mngr, CProjectMngr::IDC_COUNTER), "30 models, 1/2");
+            EXPECT_EQ(static_cast<const char *>(mngr.GetGrid()->GetItemUserData(1)), Guid(29));
+        }
+        WriteTextFile(strStore, pszStore);
+        RecordingMngr mngr;
+        open(mngr);
+        WaitForList(mngr);
+        EXPECT_EQ(mngr.GetSummaryCache().GetParseCount(), 30u);
+        EXPECT_EQ(CtrlText(mngr, CProjectMngr::IDC_COUNTER), "30 models, 1/2");
+    }
+}
+
+// Cells show at once; their pictures are read off the window thread, and a
+// y-flag project's preview is made there from its first colour image.
+TEST_F(ProjectMngrTest, PicturesArriveAfterThePageAndPreviewsAreMadeOffTheWindowThread)
+{
+    WriteProjectFolder(m_folder.ProjectRoot(), "plain", "普通", "2026-03-02 10:00:00");
+    WriteTextFile(m_folder.ProjectRoot() + "/ytype/project.js",
+                  R"({"guid":"ytype","name":"加密","ctime":"2026-03-01 10:00:00","sweep_param":"HV6x3 -y"})");
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(qRgb(0, 200, 0));
+    const std::string strColor = m_folder.ProjectRoot() + "/plain/input/color/location_01/h0_v0_color.jpg";
+    fs::create_directories(fs::path(strColor).parent_path());
+    ASSERT_TRUE(img.save(QString::fromStdString(strColor)));
+    const std::string strYColor = m_folder.ProjectRoot() + "/ytype/input/color/location_01/h0_v0_color.jpg";
+    fs::create_directories(fs::path(strYColor).parent_path());
+    fs::copy_file(strColor, strYColor);
+    Open();
+    for (int i = 0; i < 2000 && Grid().ArePicturesPending(); ++i)
+        PumpEvents(2);
+    ASSERT_FALSE(Grid().ArePicturesPending());
+    auto *pView = Grid().GetWidget()->findChild<QListWidget *>();
+    const QImage cell = pView->item(1)->icon().pixmap(240, 180).toImage();
+    EXPECT_NEAR(qGreen(cell.pixel(120, 90)), 200, 12);
+    EXPECT_TRUE(fs::is_regular_file(m_folder.ProjectRoot() + "/ytype/output/preview.jpg"));
 }
 
 TEST_F(ProjectMngrTest, UploadAndSceneBadgesFollowTheSummary)

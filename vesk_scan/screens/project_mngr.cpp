@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <system_error>
 
 namespace
@@ -37,6 +39,25 @@ constexpr int kCellHeight = 180;
 constexpr int kCellSpacing = 12;
 // Cells beyond the page unit the guid buffers allow for.
 constexpr int kSpareCells = 12;
+
+// A y-flag project's picture is a restored copy of its first colour image,
+// made the first time its cell is shown. Runs on the grid's reading thread;
+// one copy at a time, as two fills may read the same cell.
+std::function<void(const std::string &)> MakePreviewPreparer(std::map<std::string, std::string> mapPreviews)
+{
+    return [mapPreviews = std::move(mapPreviews)](const std::string &strPicture) {
+        static std::mutex s_mutex;
+        auto it = mapPreviews.find(strPicture);
+        if (it == mapPreviews.end())
+            return;
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (IsRegularFile(strPicture) || !IsRegularFile(it->second))
+            return;
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(strPicture).parent_path(), ec);
+        RestoreImageCopy(it->second, strPicture);
+    };
+}
 
 } // namespace
 
@@ -104,17 +125,24 @@ BOOL CProjectMngr::OnPostInitCtrls()
         pGrid->SetItemDefaultImage("ico/default.png");
         pGrid->SetItemCheckedImage("ico/checked2.png");
         pGrid->SetItemOverlappedImage({"ico/upload.png", "ico/upload_err.png", "ico/scene.png"});
+        pGrid->SetPicturesInBackground(TRUE);
     }
     ComputePageGeometry();
     UpdateButtons();
-    ReloadProjectList();
-    FillPage(0, nullptr);
+    m_cache.UseStoreFile(GetConfig().GetWorkDir() + "/project_summaries.js");
+    StartListLoad();
     PostMessage(VESKMSG_MNGR_TO_FRONT);
     return TRUE;
 }
 
 LRESULT CProjectMngr::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (msg == VESKMSG_MNGR_LIST_READY) {
+        m_bListLoading = FALSE;
+        ReloadProjectList();
+        FillPage(m_nCurPageID, nullptr);
+        return 0;
+    }
     if (msg == VESKMSG_MNGR_TO_FRONT) {
         if (QWidget *w = GetWidget(); w && w->isVisible()) {
             w->raise();
@@ -162,6 +190,36 @@ void CProjectMngr::ReloadProjectList()
     }
 }
 
+// The order needs every project's creation time. When more project files
+// must be read for it than one page shows (the first start, or a data
+// directory not seen before), they are read on the task thread and the page
+// fills once they are in; the window stays live meanwhile.
+void CProjectMngr::StartListLoad()
+{
+    const std::string strRoot = GetConfig().GetProjectRoot();
+    std::vector<std::string> vToRead;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(strRoot, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        std::string strPath = ProjectFilePath(strRoot, it->path().filename().string());
+        if (it->is_directory(ec) && !m_cache.IsCurrent(strPath))
+            vToRead.push_back(std::move(strPath));
+    }
+    if (vToRead.size() <= static_cast<size_t>(m_nPageUnit)) {
+        ReloadProjectList();
+        FillPage(m_nCurPageID, nullptr);
+        return;
+    }
+    m_bListLoading = TRUE;
+    // The cache outlives the queue (members die in reverse order), so the job may use it to its end.
+    m_pTasks->Add([pCache = &m_cache, vToRead = std::move(vToRead), hWnd = GetSafeHwnd()] {
+        for (const std::string &strPath : vToRead)
+            pCache->Get(strPath);
+        pCache->Save();
+        ::PostMessage(hWnd, VESKMSG_MNGR_LIST_READY, 0, 0);
+    });
+}
+
 // Newest first by the creation time of each project's summary; the cache
 // reads a project file only when it changed since the last fill.
 void CProjectMngr::SortProjectList()
@@ -195,6 +253,7 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
     CopyFixedText(vItems[0].szImage, "ico/plus.bmp");
     const std::string strRoot = GetConfig().GetProjectRoot();
     const std::string strOpenGuid = pOpen ? pOpen->GetGuid() : std::string();
+    std::map<std::string, std::string> mapPreviews; // preview to make -> its colour image
     for (int i = nPage * m_nPageUnit; i < std::min((nPage + 1) * m_nPageUnit, n); ++i) {
         const std::string &strGuid = m_vProjectList[static_cast<size_t>(i)];
         ProjectCellSummary tSummary;
@@ -222,11 +281,7 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
         std::string strPicture = strColor;
         if (tSummary.bYFlag) {
             strPicture = PreviewPath(strRoot, strGuid);
-            if (!IsRegularFile(strPicture) && IsRegularFile(strColor)) {
-                std::error_code ec;
-                std::filesystem::create_directories(std::filesystem::path(strPicture).parent_path(), ec);
-                RestoreImageCopy(strColor, strPicture);
-            }
+            mapPreviews[strPicture] = strColor;
         }
         CopyFixedText(item.szImage, strPicture);
         if (tSummary.nUploadStatus == 2)
@@ -242,9 +297,12 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
         item.pUserData = szGuid.data();
         vItems.push_back(item);
     }
+    pGrid->SetPicturePreparer(MakePreviewPreparer(std::move(mapPreviews)));
     pGrid->SetLayoutSize(kCellWidth, kCellHeight, kCellSpacing);
     pGrid->AddItems(vItems);
     pGrid->DrawThumbnails();
+    m_cache.Save();
+    DebugTrace("project list page %d/%d filled, %d models\n", nPage + 1, m_nPageCount, n);
 }
 
 void CProjectMngr::OnListClicked(int, int index)
