@@ -335,7 +335,7 @@ TEST(FileUtils, DeleteProjectRemovesOnlyACataloguedProjectFolder)
 }
 
 // A folder that cannot be removed whole is reported, and the project stays
-// in the catalogue with what is left of it.
+// in the catalogue (and on disk, project file included) with what is left.
 TEST(FileUtils, DeleteProjectThatCannotBeRemovedIsReported)
 {
     TempDir tmp;
@@ -347,5 +347,6 @@ TEST(FileUtils, DeleteProjectThatCannotBeRemovedIsReported)
     std::map<std::string, std::string> mapCatalogue{{"guid-1", "guid-1"}};
     EXPECT_FALSE(DeleteProject(mapCatalogue, strRoot, "guid-1"));
     EXPECT_EQ(mapCatalogue.count("guid-1"), 1u);
-    EXPECT_TRUE(Exists(strRoot + "/guid-1"));
+    // Its file is kept: the list still shows it and it still opens.
+    EXPECT_TRUE(Exists(strRoot + "/guid-1/project.js"));
 }

@@ -6,7 +6,8 @@
 
 // Removes project root + "/" + guid with everything in it. false for a guid
 // that is empty or not a single folder name, and when the folder is still
-// there afterwards (something in it could not be removed).
+// there afterwards (something in it could not be removed; the project file
+// is removed last, so it is kept then).
 bool DeleteProjectFolder(const std::string &strProjectRoot, const std::string &strGuid);
 // The same for a project of the catalogue (guid -> guid), which loses the
 // entry only when the folder is gone; false when the guid is not in the

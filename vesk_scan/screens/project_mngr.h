@@ -48,6 +48,8 @@ public:
     void FillPage(int nPage, CProject *pOpen);
     // Lists the project root's folders whose project file can be read.
     void ReloadProjectList();
+    // Reads the list again and shows its first page (another data directory).
+    void ReloadAndShowFirstPage();
     void SetRefreshFlag(BOOL bRefresh) { m_bRefresh = bRefresh; }
     BOOL GetRefreshFlag() const { return m_bRefresh; }
 
@@ -77,6 +79,8 @@ private:
     void UpdateButtons();
     void SwitchToMainScreen();
     void DeleteChecked();
+    bool CloseIfOpenOnMainScreen(const std::string &strGuid) const;
+    std::vector<HWND> UnderModalWindows() const;
     void UploadChecked();
     std::vector<std::string> CheckedGuids() const;
     void SetCtrlImage(int id, const char *pszPath);
