@@ -131,11 +131,12 @@ CVeskDialog &Panel(int nSlot)
     return *dynamic_cast<CVeskDialog *>(GetPanel(nSlot));
 }
 
-// The screen as the operator sees it: the windows given, back to front.
+// The screen as the operator sees it: the windows given, back to front, as
+// "<name>_<width>x<height>.png".
 void KeepScreen(const std::vector<const CWnd *> &vWindows, const char *pszName)
 {
     const char *pszDir = std::getenv("VESK_PICTURE_DIR");
-    if (pszDir == nullptr || ScreenRect().size() != QSize(1280, 800))
+    if (pszDir == nullptr)
         return;
     QImage img(ScreenRect().size(), QImage::Format_RGB32);
     img.fill(Qt::black);
@@ -143,7 +144,8 @@ void KeepScreen(const std::vector<const CWnd *> &vWindows, const char *pszName)
     for (const CWnd *pWnd : vWindows)
         painter.drawImage(WindowRect(*pWnd).topLeft(), GrabWindow(const_cast<CWnd &>(*pWnd)));
     painter.end();
-    EXPECT_TRUE(img.save(QString::fromStdString(std::string(pszDir) + "/" + pszName)));
+    const std::string strSize = std::to_string(img.width()) + "x" + std::to_string(img.height());
+    EXPECT_TRUE(img.save(QString::fromStdString(std::string(pszDir) + "/" + pszName + "_" + strSize + ".png")));
 }
 
 // The longest texts the program shows in its boxes, with the box sizes it uses.
@@ -233,7 +235,7 @@ TEST_F(ScreenFit, MainScreenWithItsPanels)
             pStop->ShowWindow(SW_SHOW);
         ExpectFits(ctrl, "scan control menu", true);
         ExpectFits(m_dlg, "main screen", true);
-        KeepScreen({&m_dlg, &ctrl}, "main_screen_1280x800.png");
+        KeepScreen({&m_dlg, &ctrl}, "main_screen");
 
         m_dlg.SendMessage(VESKMSG_SHOW_INFO_PANEL);
         ExpectFits(*m_dlg.GetInfoPanel(), "information panel");
@@ -326,7 +328,7 @@ TEST_F(ScreenFit, BatchUploadManager)
             bSeen = true;
             auto &upload = dynamic_cast<CVeskDialog &>(dlg);
             ExpectFits(upload, "batch upload manager", true);
-            KeepScreen({&mngr, &upload}, "upload_mngr_1280x800.png");
+            KeepScreen({&mngr, &upload}, "upload_mngr");
             // "退 出" is drawn and closes the idle dialog.
             ::TapCtrl(upload, 4);
         });
