@@ -186,6 +186,15 @@ protected:
         PumpEvents(20);
     }
 
+    // Waits for a dialog a click may open only once its notification has
+    // come through; then no check is left waiting (it would outlive its flag).
+    static bool Seen(const bool &bSeen)
+    {
+        const bool bIn = WaitUntil([&] { return bSeen; }, 5000);
+        CancelPendingAnswers();
+        return bIn;
+    }
+
     // Runs the dialog the next action opens through check, then cancels it.
     void CheckNextDialog(const std::string &strWhat, const std::function<void()> &action)
     {
@@ -197,8 +206,7 @@ protected:
             dlg.EndDialog(IDCANCEL);
         });
         action();
-        PumpEvents(20);
-        EXPECT_TRUE(bSeen) << strWhat << " did not open";
+        EXPECT_TRUE(Seen(bSeen)) << strWhat << " did not open";
     }
 };
 
@@ -289,8 +297,7 @@ TEST_F(ScreenFit, PopUpMenusAtTheNode)
                 dlg.EndDialog(IDCANCEL);
             });
             RightClickNode(nNode);
-            PumpEvents(20);
-            EXPECT_TRUE(bSeen) << "no action menu for node " << nNode;
+            EXPECT_TRUE(Seen(bSeen)) << "no action menu for node " << nNode;
             bSeen = false;
             InNextMenu([&](CDialog &dlg) {
                 bSeen = true;
@@ -298,8 +305,7 @@ TEST_F(ScreenFit, PopUpMenusAtTheNode)
                 dlg.EndDialog(IDCANCEL);
             });
             TapNode(nNode);
-            PumpEvents(20);
-            EXPECT_TRUE(bSeen) << "no info box for node " << nNode;
+            EXPECT_TRUE(Seen(bSeen)) << "no info box for node " << nNode;
         }
         bool bSeen = false;
         InNextMenu([&](CDialog &dlg) {
@@ -308,8 +314,7 @@ TEST_F(ScreenFit, PopUpMenusAtTheNode)
             dlg.EndDialog(IDCANCEL);
         });
         m_dlg.SendMessage(VESKMSG_SCENE_MENU);
-        PumpEvents(20);
-        EXPECT_TRUE(bSeen) << "no scene menu";
+        EXPECT_TRUE(Seen(bSeen)) << "no scene menu";
     });
 }
 
@@ -333,8 +338,7 @@ TEST_F(ScreenFit, BatchUploadManager)
             ::TapCtrl(upload, 4);
         });
         ::TapCtrl(mngr, CProjectMngr::IDC_UPLOAD);
-        PumpEvents(20);
-        EXPECT_TRUE(bSeen);
+        EXPECT_TRUE(Seen(bSeen));
         EXPECT_EQ(CDialog::GetActiveModal(), &m_dlg) << "the exit button did not close the upload manager";
     });
 }
