@@ -257,8 +257,10 @@ TEST(AsyncExec, MissingProgramFailsToStartWithMessage)
 {
     CAsyncExec exec;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(exec.Execute("vesk-no-such-tool", {"-x"}));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "standard output is for results";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Execute err:vesk-no-such-tool:vesk-no-such-tool -x\nvesk-no-such-tool is missing\n");
     EXPECT_EQ(exec.GetProcessId(), -1);
     EXPECT_TRUE(exec.Wait(100)); // nothing to wait for

@@ -14,6 +14,7 @@
 #include "screens/dialog_kit.h"
 #include "screens/project_mngr.h"
 #include "screens/wait_dialog.h"
+#include "undeletable_file.h"
 #include "window_test_util.h"
 
 #include <QApplication>
@@ -38,9 +39,11 @@ public:
     {
         if (msg == VESKMSG_NEW_PROJECT) {
             ++nNewAsked;
+            bMngrEnabledInside = ::IsWindowEnabled(GetPanelHwnd(PANEL_PROJECT_MNGR));
             return nAnswer;
         }
         if (msg == VESKMSG_LOAD_PROJECT) {
+            bMngrEnabledInside = ::IsWindowEnabled(GetPanelHwnd(PANEL_PROJECT_MNGR));
             vLoaded.emplace_back(reinterpret_cast<const char *>(wParam));
             nLoadScene = static_cast<int>(lParam);
             return nAnswer;
@@ -49,6 +52,7 @@ public:
     }
     LRESULT nAnswer = 1;
     int nNewAsked = 0;
+    BOOL bMngrEnabledInside = TRUE; // while the last create or open ran
     std::vector<std::string> vLoaded;
     int nLoadScene = -1;
 };
@@ -243,6 +247,44 @@ TEST_F(ProjectMngrTest, BrowseTapsCreateOrOpenAndSwitchToTheMainScreen)
     EXPECT_EQ(m_menu.nSlides, 1);
 }
 
+// Whatever the project manager opens over itself (the new project's
+// properties, the opening's wait dialog, its boxes), a tap on the list
+// beside it reaches nothing; it is enabled again afterwards.
+TEST_F(ProjectMngrTest, TheListIsOutOfReachUnderWhatItOpens)
+{
+    MakeProjects(12);
+    Open();
+    m_main.nAnswer = 0; // creation and opening cancelled: the list stays
+    for (int k : {0, 1}) {
+        m_main.bMngrEnabledInside = TRUE;
+        TapGridCell(m_mngr, CProjectMngr::IDC_GRID, k);
+        EXPECT_FALSE(m_main.bMngrEnabledInside) << "cell " << k;
+        EXPECT_TRUE(m_mngr.IsWindowEnabled()) << "cell " << k;
+    }
+    SelectMode();
+    for (int k = 1; k <= 11; ++k)
+        TapGridCell(m_mngr, CProjectMngr::IDC_GRID, k);
+    const struct {
+        const char *name;
+        int id;
+    } cases[] = {{"delete question", CProjectMngr::IDC_DELETE}, {"upload limit", CProjectMngr::IDC_UPLOAD}};
+    for (const auto &c : cases) {
+        BOOL bEnabledUnderBox = TRUE;
+        bool bBox = false;
+        RunSoon([&] {
+            CDialog *pBox = CDialog::GetActiveModal();
+            bBox = pBox != nullptr;
+            bEnabledUnderBox = m_mngr.IsWindowEnabled();
+            if (pBox != nullptr)
+                pBox->EndDialog(IDCANCEL);
+        });
+        TapCtrl(m_mngr, c.id);
+        EXPECT_TRUE(bBox) << c.name;
+        EXPECT_FALSE(bEnabledUnderBox) << c.name;
+        EXPECT_TRUE(m_mngr.IsWindowEnabled()) << c.name;
+    }
+}
+
 TEST_F(ProjectMngrTest, SelectModeChecksCellsAndIgnoresTheCreateCell)
 {
     MakeProjects(3);
@@ -325,6 +367,55 @@ TEST_F(ProjectMngrTest, DeleteRemovesExactlyTheCheckedFoldersUnderTheWaitDialog)
     EXPECT_EQ(Counter(), "2 models, 1/1");
     EXPECT_EQ(Grid().GetItemCount(), 3);
     EXPECT_EQ(Grid().GetCheckedItemCount(), 0);
+}
+
+TEST_F(ProjectMngrTest, AProjectThatCannotBeDeletedIsReportedAndKeepsItsCell)
+{
+    MakeProjects(3);
+    UndeletableFile locked(m_folder.ProjectRoot() + "/" + Guid(2) + "/input/color/h0_v0_color.jpg");
+    if (!locked.IsLocked())
+        GTEST_SKIP() << "this file system cannot lock a file against deletion";
+    Open();
+    SelectMode();
+    // Cells 1 and 2: g002 (newest, locked) and g001.
+    TapGridCell(m_mngr, CProjectMngr::IDC_GRID, 1);
+    TapGridCell(m_mngr, CProjectMngr::IDC_GRID, 2);
+    ASSERT_EQ(CellGuid(1), Guid(2));
+    VeskMessageBox_SetNextAnswer(IDOK);
+    VeskMessageBox_SetNextAnswer(IDOK);
+    TapCtrl(m_mngr, CProjectMngr::IDC_DELETE);
+    EXPECT_EQ(VeskMessageBox_LastText(), "部分项目文件未能删除,请检查数据目录后重试!");
+    EXPECT_FALSE(fs::exists(m_folder.ProjectRoot() + "/" + Guid(1)));
+    EXPECT_TRUE(fs::exists(m_folder.ProjectRoot() + "/" + Guid(2) + "/project.js"));
+    EXPECT_EQ(Counter(), "2 models, 1/1");
+    ASSERT_EQ(Grid().GetItemCount(), 3);
+    EXPECT_EQ(CellGuid(1), Guid(2));
+}
+
+// A quit ends the wait dialog at once; the deletion goes on, and the
+// project manager waits for it before it touches the list again.
+TEST_F(ProjectMngrTest, AWaitDialogEndedEarlyStillWaitsForTheDeletion)
+{
+    MakeProjects(2);
+    const std::string strBig = m_folder.ProjectRoot() + "/" + Guid(1) + "/input/color";
+    fs::create_directories(strBig);
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_TRUE(WriteTextFile(strBig + "/f" + std::to_string(i), "x"));
+    Open();
+    SelectMode();
+    TapGridCell(m_mngr, CProjectMngr::IDC_GRID, 1);
+    ASSERT_EQ(CellGuid(1), Guid(1));
+    RunSoon(
+        [] {
+            if (CDialog *pWait = CDialog::GetActiveModal(); dynamic_cast<CWaitDialog *>(pWait) != nullptr)
+                pWait->EndDialog(IDCANCEL);
+        },
+        1);
+    VeskMessageBox_SetNextAnswer(IDOK);
+    TapCtrl(m_mngr, CProjectMngr::IDC_DELETE);
+    EXPECT_FALSE(fs::exists(m_folder.ProjectRoot() + "/" + Guid(1))) << "returned before the deletion ended";
+    EXPECT_EQ(Counter(), "1 models, 1/1");
+    EXPECT_EQ(VeskMessageBox_LastText(), "请确认是否要删除已选择的项目?");
 }
 
 TEST_F(ProjectMngrTest, PageChangesParseOnlyChangedProjectFiles)

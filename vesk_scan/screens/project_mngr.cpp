@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <system_error>
 
@@ -39,6 +40,9 @@ constexpr int kCellHeight = 180;
 constexpr int kCellSpacing = 12;
 // Cells beyond the page unit the guid buffers allow for.
 constexpr int kSpareCells = 12;
+// The batch upload manager's smallest size that still holds its ten rows.
+constexpr int kUploadMngrMinWidth = 420;
+constexpr int kUploadMngrMinHeight = 400;
 
 // A y-flag project's picture is a restored copy of its first colour image,
 // made the first time its cell is shown. Runs on the grid's reading thread;
@@ -220,6 +224,13 @@ void CProjectMngr::StartListLoad()
     });
 }
 
+// A large data directory not seen before is read off the window thread.
+void CProjectMngr::ReloadAndShowFirstPage()
+{
+    m_nCurPageID = 0;
+    StartListLoad();
+}
+
 // Newest first by the creation time of each project's summary; the cache
 // reads a project file only when it changed since the last fill.
 void CProjectMngr::SortProjectList()
@@ -311,6 +322,11 @@ void CProjectMngr::OnListClicked(int, int index)
     if (!pGrid)
         return;
     HWND hMain = GetPanelHwnd(PANEL_OPERATOR_DLG);
+    // Creating or opening runs modal dialogs (the project's properties, the
+    // wait dialog): a tap on the list beside them must not start another.
+    CPanelDisabler whileOpening;
+    if (m_bBrowseMode)
+        whileOpening.Disable(PANEL_PROJECT_MNGR);
     if (m_bBrowseMode && index == 0) {
         if (::SendMessage(hMain, VESKMSG_NEW_PROJECT, 0, 0) != 0) {
             SwitchToMainScreen();
@@ -397,34 +413,70 @@ std::vector<std::string> CProjectMngr::CheckedGuids() const
     return vGuids;
 }
 
+// The windows a box of this screen disables while it is up.
+std::vector<HWND> CProjectMngr::UnderModalWindows() const
+{
+    std::vector<HWND> vWindows{GetSafeHwnd()};
+    if (HWND hMenu = GetPanelHwnd(PANEL_MAIN_MENU))
+        vWindows.push_back(hMenu);
+    return vWindows;
+}
+
+// A project open on the main screen is closed there before its folder goes,
+// so that nothing saves it back; one the main screen cannot close now (an
+// upload runs) is kept.
+bool CProjectMngr::CloseIfOpenOnMainScreen(const std::string &strGuid) const
+{
+    auto *pMain = dynamic_cast<CVeskOperatorDlg *>(GetPanel(PANEL_OPERATOR_DLG));
+    CProject *pOpen = pMain != nullptr ? pMain->GetProject() : nullptr;
+    if (pOpen == nullptr || pOpen->IsClosed() || pOpen->GetGuid() != strGuid)
+        return true;
+    return pMain->SendMessage(VESKMSG_CLOSE_PROJECT) != FALSE;
+}
+
 void CProjectMngr::DeleteChecked()
 {
-    if (VeskMessageBox("请确认是否要删除已选择的项目?", "询问", 1, 0, nullptr) != IDOK)
+    std::vector<HWND> vUnder = UnderModalWindows();
+    if (VeskMessageBox("请确认是否要删除已选择的项目?", "询问", 1, 0, &vUnder) != IDOK)
         return;
-    const std::vector<std::string> vGuids = CheckedGuids();
+    std::vector<std::string> vGuids, vFailed;
+    for (const std::string &strGuid : CheckedGuids())
+        (CloseIfOpenOnMainScreen(strGuid) ? vGuids : vFailed).push_back(strGuid);
     if (!vGuids.empty()) {
         CWaitDialog dlg;
         dlg.SetDisabledPanels({PANEL_MAIN_MENU, PANEL_PROJECT_MNGR});
         dlg.SetText("正在删除项目文件......,请等待数分钟！");
         const std::string strRoot = GetConfig().GetProjectRoot();
-        // The list is not touched on this thread until the dialog has closed.
-        m_pTasks->Add([this, &dlg, vGuids, strRoot] {
-            for (const std::string &strGuid : vGuids)
-                if (!DeleteProject(m_mapProjects, strRoot, strGuid))
+        std::promise<void> ended;
+        std::future<void> taskEnded = ended.get_future();
+        // The list is not touched on this thread until the task has ended.
+        m_pTasks->Add([this, &dlg, &vFailed, &ended, vGuids, strRoot] {
+            for (const std::string &strGuid : vGuids) {
+                if (!DeleteProject(m_mapProjects, strRoot, strGuid)) {
                     DebugTrace("cannot delete project %s\n", strGuid.c_str());
+                    vFailed.push_back(strGuid);
+                }
+            }
             m_nCurPageID = 0;
             dlg.SetDone();
+            ended.set_value();
         });
         dlg.DoModal();
+        // A quit ends the wait dialog early; the task still uses it and the list.
+        taskEnded.wait();
     }
     FillPage(m_nCurPageID, nullptr);
     UpdateButtons();
+    if (!vFailed.empty())
+        VeskMessageBox("部分项目文件未能删除,请检查数据目录后重试!", "错误", 0, 0, &vUnder);
 }
 
 void CProjectMngr::UploadChecked()
 {
     HWND hMenu = GetPanelHwnd(PANEL_MAIN_MENU);
     ::EnableWindow(hMenu, FALSE);
+    CPanelDisabler self;
+    self.Disable(PANEL_PROJECT_MNGR);
     CVeskListCtrl *pGrid = GetGrid();
     const int nChecked = pGrid ? pGrid->GetCheckedItemCount() : 0;
     if (nChecked > kMaxBatchUpload) {
@@ -439,7 +491,9 @@ void CProjectMngr::UploadChecked()
 
 // The batch upload manager (CUploadMngr) opens here, modal at
 // (W / 3, H / 4), W / 3 wide and H / 2 high (W, H: the screen size), with
-// the guids in grid order; it answers whether it uploaded anything.
+// the guids in grid order; it answers whether it uploaded anything. Below
+// 420 x 400 (screens under 1260 x 800) its ten rows no longer fit: it keeps
+// that size and moves left and up as far as the screen needs.
 BOOL CProjectMngr::RunBatchUpload(const std::vector<std::string> &vGuids)
 {
     const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
@@ -459,7 +513,8 @@ BOOL CProjectMngr::RunBatchUpload(const std::vector<std::string> &vGuids)
         },
         pControl);
     dlg.SetIds(vGuids);
-    dlg.PreSetSize(W / 3, H / 4, W / 3, H / 2);
+    const int cx = std::max(W / 3, kUploadMngrMinWidth), cy = std::max(H / 2, kUploadMngrMinHeight);
+    dlg.PreSetSize(std::max(0, std::min(W / 3, W - cx)), std::max(0, std::min(H / 4, H - cy)), cx, cy);
     dlg.DoModal();
     // The batch opened its projects on the main screen only to upload them:
     // the last one is closed (and saved once) rather than left open behind

@@ -56,6 +56,8 @@ public:
     // them (the window stays live; IsListLoading until then).
     void StartListLoad();
     BOOL IsListLoading() const { return m_bListLoading; }
+    // Reads the list again and shows its first page (another data directory).
+    void ReloadAndShowFirstPage();
     void SetRefreshFlag(BOOL bRefresh) { m_bRefresh = bRefresh; }
     BOOL GetRefreshFlag() const { return m_bRefresh; }
 
@@ -85,6 +87,8 @@ private:
     void UpdateButtons();
     void SwitchToMainScreen();
     void DeleteChecked();
+    bool CloseIfOpenOnMainScreen(const std::string &strGuid) const;
+    std::vector<HWND> UnderModalWindows() const;
     void UploadChecked();
     std::vector<std::string> CheckedGuids() const;
     void SetCtrlImage(int id, const char *pszPath);
