@@ -1,7 +1,9 @@
-// vesk_layout_picture <out.png>: four nodes of the simulator's house scanned
-// into a project, merged by the real projection tool, and the layout widget
-// showing the scene as the main screen does after node event 8; saved from
-// grab() for the documentation.
+// vesk_layout_picture <out.png> [--far-node]: four nodes of the simulator's
+// house scanned into a project, merged by the real projection tool, and the
+// layout widget showing the scene as the main screen does after node event 8;
+// saved from grab() for the documentation. With --far-node the fourth node
+// stands in the hall, far from the nearest point the operator gave it, and
+// the plan shows its alert.
 #include "app/async_exec.h"
 #include "app/config.h"
 #include "device/info_panel_text.h"
@@ -21,6 +23,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -42,8 +45,9 @@ public:
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: vesk_layout_picture <out.png>\n");
+    const bool bFarNode = argc == 3 && std::string(argv[2]) == "--far-node";
+    if (argc != 2 && !bFarNode) {
+        fprintf(stderr, "usage: vesk_layout_picture <out.png> [--far-node]\n");
         return 2;
     }
     CVeskAppContext app(argc, argv);
@@ -73,13 +77,15 @@ int main(int argc, char **argv)
     CAsyncExec exec;
     ProjectionSetup s{
         project, info, host, exec, [] { return std::pair<int, int>{WIDTH, HEIGHT}; }, ProjectionToolDir()};
-    const std::vector<NodePose> vPath = DefaultNodePath();
+    std::vector<NodePose> vPath = DefaultNodePath();
+    if (bFarNode)
+        vPath[3] = vPath[5];
     std::string strBack;
     for (int n = 1; n <= 4; ++n) {
         NodeInfo tNode;
         int32_t nId = project.AddNode(tNode, 60 * n, 60);
         project.GetNode(nId, tNode);
-        tNode.pnode_id = NearestEarlier(vPath, n - 1) + 1;
+        tNode.pnode_id = bFarNode && n == 4 ? 1 : NearestEarlier(vPath, n - 1) + 1;
         project.SetNode(nId, tNode);
         project.SetCurrentNodeId(nId);
         RenderSimNode(project.GetProjectFolder(), nId, vPath[n - 1]);
@@ -90,7 +96,7 @@ int main(int argc, char **argv)
         BuildNodeProjection(s, project.GetGuid(), nId);
         strBack = ApplyNodeEventToLayout(project, *pLayout, NODE_EVENT_LAYOUT_BUILT, nId, WIDTH, HEIGHT);
     }
-    if (info.GetText().find("RESULT(FAILED") != std::string::npos)
+    if (info.GetText().find("RESULT(FAILED") != std::string::npos || bFarNode)
         fprintf(stderr, "%s", info.GetText().c_str());
     pLayout->SetBackImage(strBack);
     page.ShowWindow(SW_SHOW);

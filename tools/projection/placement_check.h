@@ -1,0 +1,47 @@
+// After a node is placed: is the placement to be trusted? A node whose walls
+// hardly match the scene, that stands farther from its nearest point than one
+// walk between two scans goes, or that sees a room behind a wall its
+// neighbours see as solid (a mirror nobody marked) is flagged. Flagged nodes
+// stay on the plan with an alert, but the scene built for later nodes leaves
+// them out, so that one bad placement does not pull the next ones along.
+#pragma once
+
+#include "scan_match.h"
+#include "scene_files.h"
+
+#include <string>
+#include <vector>
+
+constexpr unsigned PLACEMENT_LOW_MATCH = 0x1;
+constexpr unsigned PLACEMENT_JUMP = 0x2;
+constexpr unsigned PLACEMENT_MIRROR = 0x4;
+
+// Below this share of matching wall points the placement is not trusted.
+constexpr double MIN_MATCH_SHARE = 0.35;
+// Farther than this from its nearest point, the operator cannot have walked
+// there between two scans that still see each other.
+constexpr double MAX_STEP_M = 6.0;
+
+// Wall points (scene frame) that the other nodes see as solid, as a grid.
+class CSolidMap
+{
+public:
+    // vOthers: each other node's pose and its solid wall points (node frame).
+    CSolidMap(const std::vector<std::pair<Pose2, const std::vector<Point2> *>> &vOthers);
+    // Solid for at least two of the other nodes.
+    bool Solid(const Point2 &p) const;
+    // Wall points (scene frame) seen from tFrom through a solid wall.
+    int CountBehindSolid(const Point2 &tFrom, const std::vector<Point2> &vPoints) const;
+
+private:
+    double m_dCell = 0.1;
+    int64_t Key(const Point2 &p) const;
+    std::vector<int64_t> m_vSolid; // sorted keys
+};
+
+// A phantom room needs at least this much wall behind solid walls (points of
+// the thinned solid cloud, 5 cm apart).
+constexpr int PHANTOM_MIN_POINTS = 30;
+
+// The operator's text for each flag (one line each, no line end).
+std::vector<std::string> PlacementWarnings(int nNode, unsigned nFlags, double dShare);
