@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 
 namespace
 {
@@ -110,6 +111,10 @@ int main(int argc, char **argv)
                                       std::to_string(nParent < 0 ? -1 : nParent + 1), "0", std::to_string(SIM_SWEEPS),
                                       "0", "800", "600"});
         double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        // What the tool said about the match and its doubts, beside the table.
+        for (const std::string &strLine : r.vLines)
+            if (strLine.rfind("node ", 0) == 0 || strLine.rfind("WARNING(", 0) == 0)
+                fprintf(stderr, "%s\n", strLine.c_str());
         if (n == 1)
             dFirstSeconds = dSeconds;
         std::map<int, MapPose> mapPoses = ReadMap(strProject + "/output/scene_00/map.txt");

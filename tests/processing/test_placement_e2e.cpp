@@ -23,6 +23,7 @@ constexpr int PLAN_W = 800, PLAN_H = 600;
 struct BuildResult {
     int nExit = -1;
     std::string strErr;
+    std::string strOut; // the tool's lines, for the failure message
 };
 
 std::string Slurp(const std::string &strPath)
@@ -65,8 +66,8 @@ protected:
     {
         const std::string strErr = m_config.Root() + "/build.err";
         ShellCommandResult r = RunShellCommand(Veskctl() + " project build-layout '" + Folder() + "' " +
-                                               std::to_string(nNode) + " --size 800x600 >/dev/null 2>'" + strErr + "'");
-        return {r.nExit, Slurp(strErr)};
+                                               std::to_string(nNode) + " --size 800x600 2>'" + strErr + "'");
+        return {r.nExit, Slurp(strErr), r.strOutput};
     }
 
     std::string Veskctl() const
@@ -103,22 +104,24 @@ protected:
 
 } // namespace
 
-// Two kitchen nodes see the wall to the living room as solid; the living
-// room's side of it is a mirror, so node 3 sees a room behind it.
+// Two bedroom nodes see the wall to the living room as solid; the living
+// room's side of it is a mirror, so node 4 sees a room behind it (beyond the
+// house's north wall, too). Node 3 stands by the bedroom door.
 TEST_F(PlacementE2e, UnmarkedMirrorIsNamedUntilMarked)
 {
-    const NodePose t1{9.5, 2.5, 1.5, 0};
-    ScanWalk("9.5,2.5,0;10.2,1.2,30;5.2,2.0,-20", 3, {"--mirror", "living-east"});
+    const NodePose t1{1.5, 6.5, 1.5, 0};
+    ScanWalk("1.5,6.5,0;3.8,7.0,30;2.4,4.2,0;4.5,2.5,-20", 4, {"--mirror", "living-north"});
     for (int n = 1; n <= 2; ++n) {
         BuildResult r = BuildLayout(n);
         EXPECT_EQ(r.nExit, 0) << "node " << n << ": " << r.strErr;
     }
-    BuildResult r = BuildLayout(3);
-    EXPECT_EQ(r.nExit, 2);
-    EXPECT_NE(r.strErr.find("WARNING(node 3): 可能存在未标记的镜面"), std::string::npos) << r.strErr;
+    BuildLayout(3);
+    BuildResult r = BuildLayout(4);
+    EXPECT_EQ(r.nExit, 2) << r.strOut;
+    EXPECT_NE(r.strErr.find("WARNING(node 4): 可能存在未标记的镜面"), std::string::npos) << r.strErr << r.strOut;
 
     int x = 0, y = 0, x2 = 0, y2 = 0;
-    PlanPixel(t1, 7.0, 0.0, x, y);
+    PlanPixel(t1, 0.0, 5.0, x, y);
     PlanPixel(t1, 7.0, 5.0, x2, y2);
     {
         CProject project(m_config.ProjectRoot());
@@ -129,8 +132,9 @@ TEST_F(PlacementE2e, UnmarkedMirrorIsNamedUntilMarked)
         ASSERT_GT(project.AddMark(tMark), 0);
         ASSERT_TRUE(project.Save(true));
     }
-    r = BuildLayout(3);
-    EXPECT_EQ(r.nExit, 0) << r.strErr;
+    BuildLayout(3);
+    r = BuildLayout(4);
+    EXPECT_EQ(r.nExit, 0) << r.strErr << r.strOut;
     EXPECT_EQ(r.strErr.find("WARNING("), std::string::npos) << r.strErr;
 }
 
@@ -141,7 +145,7 @@ TEST_F(PlacementE2e, JumpToAnotherRoomIsFlagged)
     ScanWalk("1.5,2.5,0;9.5,2.5,0", 2, {});
     EXPECT_EQ(BuildLayout(1).nExit, 0);
     BuildResult r = BuildLayout(2);
-    EXPECT_EQ(r.nExit, 2);
+    EXPECT_EQ(r.nExit, 2) << r.strOut;
     EXPECT_NE(r.strErr.find("WARNING(node 2)"), std::string::npos) << r.strErr;
     EXPECT_NE(Slurp(Folder() + "/output/scene_00/out_alerts.txt").find("2 "), std::string::npos);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <regex>
 #include <unordered_map>
 
@@ -18,7 +19,7 @@ constexpr double WALL_LOW_M = 0.3, WALL_HIGH_M = 2.0;
 // Above tables and cupboards: a wall here blocks the view at any height a person looks.
 constexpr double SOLID_LOW_M = 1.3;
 // Returns a square needs: a wall gives many (a column of pixels), a stray return one.
-constexpr int MIN_RETURNS = 3;
+constexpr int MIN_RETURNS = 5;
 constexpr double FLOOR_BAND_M = 0.05;
 constexpr double MAX_RANGE_M = 15.0;
 constexpr int PIXEL_STEP = 2;
@@ -109,6 +110,9 @@ bool BackProjectNode(const std::string &strProjectFolder, int nNodeId, const CCa
         cv::Mat tDepth = cv::imread(img.strPath, cv::IMREAD_ANYDEPTH);
         if (tDepth.empty() || tDepth.type() != CV_16U)
             continue;
+        // Stray returns and holes are single pixels; a median takes them out
+        // and calms the noise, and keeps the edges of walls and door frames.
+        cv::medianBlur(tDepth, tDepth, 5);
         AddImagePoints(tDepth, calib.CameraToNode(img.h, img.v), calib.DepthModel(tDepth.cols, tDepth.rows), calib,
                        tCloud);
         ++tCloud.nImages;
@@ -118,7 +122,8 @@ bool BackProjectNode(const std::string &strProjectFolder, int nNodeId, const CCa
         return false;
     }
     tCloud.vWall = ThinPoints(tCloud.vWall, dCellM, MIN_RETURNS);
-    tCloud.vFloor = ThinPoints(tCloud.vFloor, dCellM * 2, MIN_RETURNS);
+    // Far floor gives one return per square; the thin floor band takes few strays.
+    tCloud.vFloor = ThinPoints(tCloud.vFloor, dCellM * 2);
     tCloud.vHigh = ThinPoints(tCloud.vHigh, dCellM * 2.5, MIN_RETURNS);
     return true;
 }

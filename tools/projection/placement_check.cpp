@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 
-CSolidMap::CSolidMap(const std::vector<std::pair<Pose2, const std::vector<Point2> *>> &vOthers)
+CSolidMap::CSolidMap(const std::vector<std::pair<Pose2, const std::vector<Point2> *>> &vOthers, int nMinNodes)
 {
     std::map<int64_t, int> mapSeen; // cell -> nodes that see a wall there
     for (const auto &[tPose, pPoints] : vOthers) {
@@ -23,7 +23,7 @@ CSolidMap::CSolidMap(const std::vector<std::pair<Pose2, const std::vector<Point2
             ++mapSeen[k];
     }
     for (const auto &[k, n] : mapSeen)
-        if (n >= 2)
+        if (n >= nMinNodes)
             m_vSolid.push_back(k);
 }
 
@@ -38,15 +38,31 @@ bool CSolidMap::Solid(const Point2 &p) const
     return std::binary_search(m_vSolid.begin(), m_vSolid.end(), Key(p));
 }
 
+bool CSolidMap::SolidNear(const Point2 &p, double dRadius) const
+{
+    for (double dx = -dRadius; dx <= dRadius + 1e-9; dx += m_dCell)
+        for (double dy = -dRadius; dy <= dRadius + 1e-9; dy += m_dCell)
+            if (Solid({p.x + dx, p.y + dy}))
+                return true;
+    return false;
+}
+
 int CSolidMap::CountBehindSolid(const Point2 &tFrom, const std::vector<Point2> &vPoints) const
 {
-    // The last stretch before a point is its own wall, seen solid by the others too.
-    constexpr double OWN_WALL_M = 0.3, STEP_M = 0.05;
+    // A point on or near a wall the others see is that wall (seen at a
+    // grazing angle, or a little noisy); a phantom lies where they see none.
+    constexpr double ON_WALL_M = 0.3, STEP_M = 0.05, SIDE_M = 0.3;
     int nBehind = 0;
     for (const Point2 &p : vPoints) {
+        if (SolidNear(p, ON_WALL_M))
+            continue;
         double dLen = std::hypot(p.x - tFrom.x, p.y - tFrom.y);
-        for (double s = 0.3; s < dLen - OWN_WALL_M; s += STEP_M) {
-            if (Solid({tFrom.x + (p.x - tFrom.x) * s / dLen, tFrom.y + (p.y - tFrom.y) * s / dLen})) {
+        double ux = (p.x - tFrom.x) / dLen, uy = (p.y - tFrom.y) / dLen;
+        for (double s = 0.3; s < dLen - ON_WALL_M; s += STEP_M) {
+            Point2 c{tFrom.x + ux * s, tFrom.y + uy * s};
+            // Through a wall, not past the edge of a door: the wall goes on to both sides.
+            if (Solid(c) && SolidNear({c.x - uy * SIDE_M, c.y + ux * SIDE_M}, m_dCell) &&
+                SolidNear({c.x + uy * SIDE_M, c.y - ux * SIDE_M}, m_dCell)) {
                 ++nBehind;
                 break;
             }
@@ -64,7 +80,7 @@ std::vector<std::string> PlacementWarnings(int nNode, unsigned nFlags, double dS
         vLines.push_back(sz);
     }
     if (nFlags & PLACEMENT_JUMP) {
-        snprintf(sz, sizeof(sz), "WARNING(node %d): 点位与最近点相距过远，请检查位置", nNode);
+        snprintf(sz, sizeof(sz), "WARNING(node %d): 点位与相邻点位不符，请检查位置", nNode);
         vLines.push_back(sz);
     }
     if (nFlags & PLACEMENT_MIRROR) {
