@@ -23,7 +23,10 @@ constexpr double CLOUD_CELL_M = 0.02;
 // saw near by, where its walls are sharp (every wall of a walk is near some node).
 constexpr double MATCH_RANGE_M = 5.0;
 // The scene keeps a little more: a node seen through a door meets it there.
-constexpr double SCENE_RANGE_M = 5.0;
+constexpr double SCENE_RANGE_M = 7.0;
+// The scene's floor counts as seen free only near its nodes, where the walls
+// around it are seen too.
+constexpr double FREE_FLOOR_RANGE_M = 15.0;
 
 std::vector<Point2> WithinRange(const std::vector<Point2> &vPoints, double dRange)
 {
@@ -34,11 +37,11 @@ std::vector<Point2> WithinRange(const std::vector<Point2> &vPoints, double dRang
     return vOut;
 }
 
-NodeCloud MatchingPart(const NodeCloud &c, double dRange)
+NodeCloud MatchingPart(const NodeCloud &c, double dRange, double dFloorRange)
 {
     NodeCloud n = c;
     n.vWall = WithinRange(c.vWall, dRange);
-    n.vFloor = WithinRange(c.vFloor, dRange);
+    n.vFloor = WithinRange(c.vFloor, dFloorRange);
     return n;
 }
 
@@ -93,7 +96,7 @@ void GatherScene(const std::string &strFolder, const SceneNodes &mapNodes, const
             continue;
         ClipCloudAtMirrors(c, n.tPose, tMirrors);
         if (bTrustedOnly)
-            c = MatchingPart(c, SCENE_RANGE_M);
+            c = MatchingPart(c, SCENE_RANGE_M, FREE_FLOOR_RANGE_M);
         for (const Point2 &p : c.vWall)
             tScene.vWall.push_back(Apply(n.tPose, p));
         for (const Point2 &p : c.vFloor)
@@ -239,7 +242,7 @@ int RunIncrement(const ProjectionArgs &a)
         Progress(40, "aligning the node with the scene");
         const Pose2 tGuess = Neighbour(mapNodes, a.nParent).tPose;
         // What it saw in a marked mirror does not pull the node (judged at each candidate pose).
-        MatchResult r = PlaceNode(tScene, MatchingPart(tNode, MATCH_RANGE_M), tGuess, tMirrors);
+        MatchResult r = PlaceNode(tScene, MatchingPart(tNode, MATCH_RANGE_M, MATCH_RANGE_M), tGuess, tMirrors);
         printf("node %d: x %.3f y %.3f angle %.2f, %.0f %% of its walls match (rms %.3f m), %.0f %% on free floor\n",
                a.nNode, r.tPose.x, r.tPose.y, r.tPose.dDeg, r.dInliers * 100, r.dRmsM, r.dConflict * 100);
         tPlaced.tPose = r.tPose;
