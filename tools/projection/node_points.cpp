@@ -19,7 +19,7 @@ constexpr double WALL_LOW_M = 0.3, WALL_HIGH_M = 2.0;
 // Above tables and cupboards: a wall here blocks the view at any height a person looks.
 constexpr double SOLID_LOW_M = 1.3;
 // Returns a square needs: a wall gives many (a column of pixels), a stray return one.
-constexpr int MIN_RETURNS = 4;
+constexpr int MIN_RETURNS = 3;
 constexpr double FLOOR_BAND_M = 0.05;
 constexpr double MAX_RANGE_M = 15.0;
 constexpr int PIXEL_STEP = 2;

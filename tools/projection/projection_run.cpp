@@ -21,9 +21,9 @@ namespace
 constexpr double CLOUD_CELL_M = 0.02;
 // Depth noise grows with the square of the range: matching uses what each node
 // saw near by, where its walls are sharp (every wall of a walk is near some node).
-constexpr double MATCH_RANGE_M = 5.0;
+constexpr double MATCH_RANGE_M = 15.0;
 // The scene keeps a little more: a node seen through a door meets it there.
-constexpr double SCENE_RANGE_M = 7.0;
+constexpr double SCENE_RANGE_M = 15.0;
 // The scene's floor counts as seen free only near its nodes, where the walls
 // around it are seen too.
 constexpr double FREE_FLOOR_RANGE_M = 15.0;
