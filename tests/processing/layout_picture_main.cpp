@@ -1,9 +1,8 @@
 // vesk_layout_picture <out.png> [--far-node]: four nodes of the simulator's
 // house scanned into a project, merged by the real projection tool, and the
 // layout widget showing the scene as the main screen does after node event 8;
-// saved from grab() for the documentation. With --far-node the fourth node
-// stands in the hall, far from the nearest point the operator gave it, and
-// the plan shows its alert.
+// saved from grab() for the documentation. With --far-node the second node
+// stands in the kitchen, 7 m from the first, and the plan shows its alert.
 #include "app/async_exec.h"
 #include "app/config.h"
 #include "device/info_panel_text.h"
@@ -78,14 +77,14 @@ int main(int argc, char **argv)
     ProjectionSetup s{
         project, info, host, exec, [] { return std::pair<int, int>{WIDTH, HEIGHT}; }, ProjectionToolDir()};
     std::vector<NodePose> vPath = DefaultNodePath();
-    if (bFarNode)
-        vPath[3] = vPath[5];
+    if (bFarNode) // the kitchen node second, 7 m from the first: flagged
+        std::swap(vPath[1], vPath[2]);
     std::string strBack;
     for (int n = 1; n <= 4; ++n) {
         NodeInfo tNode;
         int32_t nId = project.AddNode(tNode, 60 * n, 60);
         project.GetNode(nId, tNode);
-        tNode.pnode_id = bFarNode && n == 4 ? 1 : NearestEarlier(vPath, n - 1) + 1;
+        tNode.pnode_id = NearestEarlier(vPath, n - 1) + 1;
         project.SetNode(nId, tNode);
         project.SetCurrentNodeId(nId);
         RenderSimNode(project.GetProjectFolder(), nId, vPath[n - 1]);
