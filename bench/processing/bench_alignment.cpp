@@ -1,7 +1,9 @@
-// vesk_increment over a 20-node walk through the simulator's house: the time
-// per node as the scene grows, and the position and rotation error of every
-// node against the poses the depth images were rendered from.
-// Usage: bench_alignment [nodes (default 20)]
+// vesk_increment over a walk of up to 40 nodes through the simulator's house:
+// the time per node as the scene grows, and the position and rotation error of
+// every node against the poses the depth images were rendered from. The depth
+// can carry the simulator's sensor noise, stray returns, furniture and mirror.
+// Usage: bench_alignment [nodes (default 20)] [--depth-noise S] [--depth-outliers F]
+//                        [--clutter N] [--mirror ROOM-SIDE] [--seed N]
 #include "sim_scene.h"
 #include "temp_dir.h"
 
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 
 namespace
 {
@@ -43,14 +46,52 @@ double AngleDiff(double a, double b)
     return std::remainder(a - b, 360.0);
 }
 
+bool ParseArgs(int argc, char **argv, int &nNodes, DepthEffects &e)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string strArg = argv[i];
+        if (strArg.rfind("--", 0) != 0) {
+            nNodes = std::atoi(argv[i]);
+            continue;
+        }
+        if (i + 1 >= argc)
+            return false;
+        const char *psz = argv[++i];
+        if (strArg == "--depth-noise")
+            e.dNoise = std::atof(psz);
+        else if (strArg == "--depth-outliers")
+            e.dOutliers = std::atof(psz);
+        else if (strArg == "--clutter")
+            e.nClutter = std::atoi(psz);
+        else if (strArg == "--mirror")
+            e.strMirror = psz;
+        else if (strArg == "--seed")
+            e.nSeed = std::strtoull(psz, nullptr, 10);
+        else
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int nNodes = argc > 1 ? std::atoi(argv[1]) : 20;
-    std::vector<NodePose> vPath = SimWalk20();
-    if (nNodes < 2 || nNodes > static_cast<int>(vPath.size())) {
-        fprintf(stderr, "nodes: 2..%zu\n", vPath.size());
+    int nNodes = 20;
+    DepthEffects tEffects;
+    std::vector<NodePose> vPath = SimWalk40();
+    if (!ParseArgs(argc, argv, nNodes, tEffects) || nNodes < 2 || nNodes > static_cast<int>(vPath.size())) {
+        fprintf(stderr,
+                "usage: bench_alignment [nodes 2..%zu] [--depth-noise S] [--depth-outliers F] [--clutter N] "
+                "[--mirror ROOM-SIDE] [--seed N]\n",
+                vPath.size());
+        return 2;
+    }
+    vPath.resize(nNodes);
+    CVirtualScene tScene;
+    std::string strError;
+    if (!tScene.Furnish(tEffects, vPath, strError)) {
+        fprintf(stderr, "%s\n", strError.c_str());
         return 2;
     }
     TempDir dir;
@@ -63,13 +104,17 @@ int main(int argc, char **argv)
     printf("node  pnode  seconds  err_cm  err_deg\n");
     double dFirstSeconds = 0, dWorst = 0, dWorstDeg = 0;
     for (int n = 0; n < nNodes; ++n) {
-        RenderSimNode(strProject, n + 1, vPath[n]);
+        RenderSimNode(strProject, n + 1, vPath[n], tScene, tEffects);
         int nParent = NearestEarlier(vPath, n);
         auto t0 = std::chrono::steady_clock::now();
         ToolRun r = RunTool(strTool, {"0", strProject, "0", std::to_string(n + 1),
                                       std::to_string(nParent < 0 ? -1 : nParent + 1), "0", std::to_string(SIM_SWEEPS),
                                       "0", "800", "600"});
         double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        // What the tool said about the match and its doubts, beside the table.
+        for (const std::string &strLine : r.vLines)
+            if (strLine.rfind("node ", 0) == 0 || strLine.rfind("WARNING(", 0) == 0)
+                fprintf(stderr, "%s\n", strLine.c_str());
         if (n == 1)
             dFirstSeconds = dSeconds;
         std::map<int, MapPose> mapPoses = ReadMap(strProject + "/output/scene_00/map.txt");

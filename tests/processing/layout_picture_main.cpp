@@ -1,7 +1,8 @@
-// vesk_layout_picture <out.png>: four nodes of the simulator's house scanned
-// into a project, merged by the real projection tool, and the layout widget
-// showing the scene as the main screen does after node event 8; saved from
-// grab() for the documentation.
+// vesk_layout_picture <out.png> [--far-node]: four nodes of the simulator's
+// house scanned into a project, merged by the real projection tool, and the
+// layout widget showing the scene as the main screen does after node event 8;
+// saved from grab() for the documentation. With --far-node the second node
+// stands in the kitchen, 7 m from the first, and the plan shows its alert.
 #include "app/async_exec.h"
 #include "app/config.h"
 #include "device/info_panel_text.h"
@@ -21,6 +22,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -42,8 +44,9 @@ public:
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: vesk_layout_picture <out.png>\n");
+    const bool bFarNode = argc == 3 && std::string(argv[2]) == "--far-node";
+    if (argc != 2 && !bFarNode) {
+        fprintf(stderr, "usage: vesk_layout_picture <out.png> [--far-node]\n");
         return 2;
     }
     CVeskAppContext app(argc, argv);
@@ -73,7 +76,9 @@ int main(int argc, char **argv)
     CAsyncExec exec;
     ProjectionSetup s{
         project, info, host, exec, [] { return std::pair<int, int>{WIDTH, HEIGHT}; }, ProjectionToolDir()};
-    const std::vector<NodePose> vPath = DefaultNodePath();
+    std::vector<NodePose> vPath = DefaultNodePath();
+    if (bFarNode) // the kitchen node second, 7 m from the first: flagged
+        std::swap(vPath[1], vPath[2]);
     std::string strBack;
     for (int n = 1; n <= 4; ++n) {
         NodeInfo tNode;
@@ -90,7 +95,7 @@ int main(int argc, char **argv)
         BuildNodeProjection(s, project.GetGuid(), nId);
         strBack = ApplyNodeEventToLayout(project, *pLayout, NODE_EVENT_LAYOUT_BUILT, nId, WIDTH, HEIGHT);
     }
-    if (info.GetText().find("RESULT(FAILED") != std::string::npos)
+    if (info.GetText().find("RESULT(FAILED") != std::string::npos || bFarNode)
         fprintf(stderr, "%s", info.GetText().c_str());
     pLayout->SetBackImage(strBack);
     page.ShowWindow(SW_SHOW);

@@ -1,6 +1,7 @@
 #include "sim_scene.h"
 
 #include "app/async_exec.h"
+#include "position_capture.h"
 #include "scene_renderer.h"
 #include "virtual_scene.h"
 
@@ -29,6 +30,12 @@ bool WriteSimCalibration(const std::string &strProjectFolder)
 bool RenderSimNode(const std::string &strProjectFolder, int nNodeId, const NodePose &tPose)
 {
     static const CVirtualScene s_scene;
+    return RenderSimNode(strProjectFolder, nNodeId, tPose, s_scene, DepthEffects{});
+}
+
+bool RenderSimNode(const std::string &strProjectFolder, int nNodeId, const NodePose &tPose, const CVirtualScene &tScene,
+                   const DepthEffects &tEffects)
+{
     char szFolder[64];
     snprintf(szFolder, sizeof(szFolder), "/input/depth/location_%02d", nNodeId);
     const std::string strFolder = strProjectFolder + szFolder;
@@ -38,7 +45,8 @@ bool RenderSimNode(const std::string &strProjectFolder, int nNodeId, const NodeP
         for (int i = 0; i < SIM_SWEEPS; ++i) {
             int h = i * 360 / SIM_SWEEPS;
             cv::Mat tDepth;
-            RenderView(s_scene, tPose, h, v, k, nullptr, &tDepth);
+            RenderView(tScene, tPose, h, v, k, nullptr, &tDepth);
+            ApplySensorEffects(tDepth, tEffects, DepthStream(nNodeId, h, v));
             std::string strName = "/h" + std::to_string(h) + "_v" + std::to_string(v) + "_depth_0.png";
             if (!cv::imwrite(strFolder + strName, DepthToMillimetres(tDepth)))
                 return false;
@@ -56,6 +64,23 @@ std::vector<NodePose> SimWalk20()
         {1.0, 6.0, 90},   {2.5, 4.0, 0},    {1.5, 3.0, -45}, {4.0, 4.0, 20},  {3.5, 1.0, 0},
     }};
     std::vector<NodePose> vPath;
+    for (const auto &p : vPoses) {
+        NodePose t;
+        t.x = p[0], t.y = p[1], t.dYawDeg = p[2];
+        vPath.push_back(t);
+    }
+    return vPath;
+}
+
+std::vector<NodePose> SimWalk40()
+{
+    const std::array<std::array<double, 3>, 20> vPoses = {{
+        {2.0, 2.2, 30},   {4.5, 2.8, -60},   {6.2, 1.2, 120},  {7.8, 3.5, -90},  {9.5, 1.0, 45},
+        {11.2, 2.5, 170}, {10.0, 3.8, -120}, {8.4, 5.6, 75},   {9.8, 6.3, -160}, {11.3, 6.0, 95},
+        {8.0, 7.4, -45},  {5.8, 6.2, 135},   {4.2, 7.3, -100}, {3.0, 5.7, 50},   {1.2, 7.2, -170},
+        {0.8, 5.8, 25},   {2.4, 4.4, -80},   {0.9, 1.0, 110},  {5.6, 3.2, -135}, {6.4, 4.3, 65},
+    }};
+    std::vector<NodePose> vPath = SimWalk20();
     for (const auto &p : vPoses) {
         NodePose t;
         t.x = p[0], t.y = p[1], t.dYawDeg = p[2];

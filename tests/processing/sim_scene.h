@@ -4,6 +4,8 @@
 #pragma once
 
 #include "camera_model.h"
+#include "depth_effects.h"
+#include "virtual_scene.h"
 
 #include <string>
 #include <vector>
@@ -17,9 +19,14 @@ bool WriteSimCalibration(const std::string &strProjectFolder);
 
 // input/depth/location_NN/h<h>_v<v>_depth_0.png for every position.
 bool RenderSimNode(const std::string &strProjectFolder, int nNodeId, const NodePose &tPose);
+// The same in a furnished scene, with the sensor effects the simulator adds.
+bool RenderSimNode(const std::string &strProjectFolder, int nNodeId, const NodePose &tPose, const CVirtualScene &tScene,
+                   const DepthEffects &tEffects);
 
 // A walk of 20 poses through the four rooms, passing every door.
 std::vector<NodePose> SimWalk20();
+// That walk and a second round through the rooms at other places and headings.
+std::vector<NodePose> SimWalk40();
 
 // The earlier node (index below n) nearest to node n, as the operator's tap
 // on the layout would choose it; -1 for the first.

@@ -223,6 +223,53 @@ TEST_F(LayoutProjection, FailureEventsMarkTheItem)
     EXPECT_EQ(layout.GetItemMask(0), 0u);
 }
 
+// The tool's doubts reach the nodes and their items: the match share from
+// map.txt's last field, the reasons from out_alerts.txt; a later run without
+// them clears them, a failed scan keeps its own alert.
+TEST_F(LayoutProjection, PlacementDoubtsReachTheNodesAndTheirItems)
+{
+    CVeskLayoutModel layout;
+    for (int i = 0; i < 4; ++i) {
+        int32_t nId = AddNode();
+        _VeskLayoutItem item;
+        layout.AddItem(item, LayoutData(nId));
+        m_pProject->SetNodeStatus(nId, i == 3 ? NODE_STATUS_FAILED : NODE_STATUS_DONE);
+    }
+    WriteTextFile(SceneFile("out_thumb_info.txt"), "0.05\n");
+    WriteTextFile(SceneFile("map.txt"), "1 -1 0 0.0 0.0 0 1.000\n"
+                                        "2 1 0 1.0 2.0 0 0.183\n"
+                                        "3 1 0 1.0 2.0 0 nan\n"
+                                        "4 1 0 1.0 2.0 0 0.9\n");
+    WriteTextFile(SceneFile("out_alerts.txt"), "2 3\n"
+                                               "3 0\n"   // no reason: not an alert
+                                               "9 1\n"   // unknown node
+                                               "x 1\n"); // not a node id
+    ApplyNodeEventToLayout(*m_pProject, layout, NODE_EVENT_LAYOUT_BUILT, 2, 800, 600);
+    struct Expect {
+        int32_t nId;
+        float fShare;
+        uint32_t nAlert;
+        DWORD dwMask;
+    };
+    const Expect vFirst[] = {{1, 1.0f, 0, 0}, {2, 0.183f, 3, LAYOUT_MASK_ALERT}, {3, -1, 0, 0}, {4, 0.9f, 0, 0}};
+    for (const Expect &e : vFirst) {
+        NodeInfo t;
+        ASSERT_TRUE(m_pProject->GetNode(e.nId, t));
+        EXPECT_FLOAT_EQ(t.match_share, e.fShare) << e.nId;
+        EXPECT_EQ(t.layout_alert, e.nAlert) << e.nId;
+        EXPECT_EQ(layout.GetItemMask(layout.GetFirstItemByData(LayoutData(e.nId))) & LAYOUT_MASK_ALERT, e.dwMask)
+            << e.nId;
+    }
+    layout.SetItemMask(layout.GetFirstItemByData(LayoutData(4)), LAYOUT_MASK_ALERT);
+    WriteTextFile(SceneFile("out_alerts.txt"), "");
+    ApplyNodeEventToLayout(*m_pProject, layout, NODE_EVENT_LAYOUT_BUILT, 3, 800, 600);
+    NodeInfo t;
+    m_pProject->GetNode(2, t);
+    EXPECT_EQ(t.layout_alert, 0u);
+    EXPECT_EQ(layout.GetItemMask(layout.GetFirstItemByData(LayoutData(2))) & LAYOUT_MASK_ALERT, 0u);
+    EXPECT_EQ(layout.GetItemMask(layout.GetFirstItemByData(LayoutData(4))) & LAYOUT_MASK_ALERT, LAYOUT_MASK_ALERT);
+}
+
 TEST_F(LayoutProjection, BackgroundPathFollowsTheDisplaySetting)
 {
     CVeskLayoutModel layout;

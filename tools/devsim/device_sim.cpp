@@ -48,6 +48,8 @@ CDeviceSim::CDeviceSim(DevsimOptions tOptions, std::vector<NodePose> vPath, std:
     m_tScanContext.strHome = m_strHome;
     m_tScanContext.strStaging = m_strStaging;
     m_tScanContext.pScene = &m_tScene;
+    std::string strError; // the options were checked when parsed
+    m_tScene.Furnish(m_tOptions.tEffects, vPath, strError);
     m_tScanContext.vPath = std::move(vPath);
     m_tScanContext.pLate = m_pLate.get();
     m_tScanContext.pGroundTruth = &m_tGroundTruth;

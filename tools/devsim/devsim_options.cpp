@@ -1,5 +1,7 @@
 #include "devsim_options.h"
 
+#include "virtual_scene.h"
+
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -48,6 +50,41 @@ bool ReadCount(const std::string &strText, int &nOut)
     return true;
 }
 
+bool ReadFraction(const std::string &strText, double dMax, double &dOut)
+{
+    char *pEnd = nullptr;
+    double d = strtod(strText.c_str(), &pEnd);
+    if (strText.empty() || *pEnd != '\0' || !(d >= 0) || d > dMax)
+        return false;
+    dOut = d;
+    return true;
+}
+
+bool ReadWhole(const std::string &strText, long long nMax, long long &nOut)
+{
+    char *pEnd = nullptr;
+    long long n = strtoll(strText.c_str(), &pEnd, 10);
+    if (strText.empty() || *pEnd != '\0' || n < 0 || n > nMax)
+        return false;
+    nOut = n;
+    return true;
+}
+
+bool ReadEffect(const std::string &strName, const std::string &s, DepthEffects &e)
+{
+    long long n = 0;
+    CVirtualScene::Mirror m{};
+    if (strName == "--depth-noise")
+        return ReadFraction(s, 1.0, e.dNoise);
+    if (strName == "--depth-outliers")
+        return ReadFraction(s, 1.0, e.dOutliers);
+    if (strName == "--clutter")
+        return ReadWhole(s, 50, n) && (e.nClutter = static_cast<int>(n), true);
+    if (strName == "--seed")
+        return ReadWhole(s, INT64_MAX, n) && (e.nSeed = static_cast<uint64_t>(n), true);
+    return CVirtualScene::MirrorByName(s, m) && (e.strMirror = s, true);
+}
+
 using ValueReader = std::function<bool(const std::string &, DevsimOptions &, std::string &)>;
 
 ValueReader Text(std::string DevsimOptions::*pField)
@@ -60,37 +97,49 @@ ValueReader Text(std::string DevsimOptions::*pField)
 
 const std::map<std::string, ValueReader> &ValueOptions()
 {
-    static const std::map<std::string, ValueReader> s_map = {
-        {"--root", Text(&DevsimOptions::strRoot)},
-        {"--addr", Text(&DevsimOptions::strAddr)},
-        {"--scan-port", [](const std::string &s, DevsimOptions &o, std::string &) { return ReadPort(s, o.nScanPort); }},
-        {"--system-port",
-         [](const std::string &s, DevsimOptions &o, std::string &) { return ReadPort(s, o.nSystemPort); }},
-        {"--sftp-port", [](const std::string &s, DevsimOptions &o, std::string &) { return ReadPort(s, o.nSftpPort); }},
-        {"--scan-seconds",
-         [](const std::string &s, DevsimOptions &o, std::string &) { return ReadSeconds(s, o.dScanSeconds); }},
-        {"--reboot-seconds",
-         [](const std::string &s, DevsimOptions &o, std::string &) { return ReadSeconds(s, o.dRebootSeconds); }},
-        {"--image-size", [](const std::string &s, DevsimOptions &o,
-                            std::string &) { return ReadSize(s, o.nColorWidth, o.nColorHeight); }},
-        {"--depth-size", [](const std::string &s, DevsimOptions &o,
-                            std::string &) { return ReadSize(s, o.nDepthWidth, o.nDepthHeight); }},
-        {"--dev-param", Text(&DevsimOptions::strDevParam)},
-        {"--capture-version", Text(&DevsimOptions::strCaptureVersion)},
-        {"--devclass", Text(&DevsimOptions::strDevClass)},
-        {"--devsn", Text(&DevsimOptions::strDevSn)},
-        {"--app-ver", Text(&DevsimOptions::strAppVer)},
-        {"--app-md5", Text(&DevsimOptions::strAppMd5)},
-        {"--devmac", Text(&DevsimOptions::strDevMac)},
-        {"--upgrade-version", Text(&DevsimOptions::strUpgradeVersion)},
-        {"--path", Text(&DevsimOptions::strPath)},
-        {"--ports-file", Text(&DevsimOptions::strPortsFile)},
-        {"--ground-truth", Text(&DevsimOptions::strGroundTruth)},
-        {"--write-calibration", Text(&DevsimOptions::strWriteCalibration)},
-        {"--max-dynamic-frames",
-         [](const std::string &s, DevsimOptions &o, std::string &) { return ReadCount(s, o.nMaxDynamicFrames); }},
-        {"--fault", [](const std::string &s, DevsimOptions &o, std::string &e) { return ParseFault(s, o.tFaults, e); }},
-    };
+    static const std::map<std::string, ValueReader> s_map = [] {
+        std::map<std::string, ValueReader> m = {
+            {"--root", Text(&DevsimOptions::strRoot)},
+            {"--addr", Text(&DevsimOptions::strAddr)},
+            {"--scan-port",
+             [](const std::string &s, DevsimOptions &o, std::string &) { return ReadPort(s, o.nScanPort); }},
+            {"--system-port",
+             [](const std::string &s, DevsimOptions &o, std::string &) { return ReadPort(s, o.nSystemPort); }},
+            {"--sftp-port",
+             [](const std::string &s, DevsimOptions &o, std::string &) { return ReadPort(s, o.nSftpPort); }},
+            {"--scan-seconds",
+             [](const std::string &s, DevsimOptions &o, std::string &) { return ReadSeconds(s, o.dScanSeconds); }},
+            {"--reboot-seconds",
+             [](const std::string &s, DevsimOptions &o, std::string &) { return ReadSeconds(s, o.dRebootSeconds); }},
+            {"--image-size", [](const std::string &s, DevsimOptions &o,
+                                std::string &) { return ReadSize(s, o.nColorWidth, o.nColorHeight); }},
+            {"--depth-size", [](const std::string &s, DevsimOptions &o,
+                                std::string &) { return ReadSize(s, o.nDepthWidth, o.nDepthHeight); }},
+            {"--dev-param", Text(&DevsimOptions::strDevParam)},
+            {"--capture-version", Text(&DevsimOptions::strCaptureVersion)},
+            {"--devclass", Text(&DevsimOptions::strDevClass)},
+            {"--devsn", Text(&DevsimOptions::strDevSn)},
+            {"--app-ver", Text(&DevsimOptions::strAppVer)},
+            {"--app-md5", Text(&DevsimOptions::strAppMd5)},
+            {"--devmac", Text(&DevsimOptions::strDevMac)},
+            {"--upgrade-version", Text(&DevsimOptions::strUpgradeVersion)},
+            {"--path", Text(&DevsimOptions::strPath)},
+            {"--ports-file", Text(&DevsimOptions::strPortsFile)},
+            {"--ground-truth", Text(&DevsimOptions::strGroundTruth)},
+            {"--write-calibration", Text(&DevsimOptions::strWriteCalibration)},
+            {"--max-dynamic-frames",
+             [](const std::string &s, DevsimOptions &o, std::string &) { return ReadCount(s, o.nMaxDynamicFrames); }},
+            {"--fault",
+             [](const std::string &s, DevsimOptions &o, std::string &e) { return ParseFault(s, o.tFaults, e); }},
+        };
+        for (const char *pszName : {"--depth-noise", "--depth-outliers", "--clutter", "--mirror", "--seed"}) {
+            std::string strName = pszName;
+            m.emplace(strName, [strName](const std::string &s, DevsimOptions &o, std::string &) {
+                return ReadEffect(strName, s, o.tEffects);
+            });
+        }
+        return m;
+    }();
     return s_map;
 }
 
@@ -189,6 +238,14 @@ std::string DevsimHelpText()
         "  --sftp-nodelay            send SFTP replies at once (TCP_NODELAY); without it, a reply\n"
         "                            that follows an unacknowledged small one waits for the\n"
         "                            client's delayed ACK (tens of ms per file)\n"
+        "  --depth-noise S           depth noise: Gaussian, S metres (standard deviation) at 2 m,\n"
+        "                            growing with the square of the range (default 0: none)\n"
+        "  --depth-outliers F        share F of depth pixels that are stray far or near returns\n"
+        "                            or holes (default 0)\n"
+        "  --clutter N               N furniture boxes of random size on the floor (default 0)\n"
+        "  --mirror ROOM-SIDE        that room's wall face is a mirror (living, kitchen, bedroom,\n"
+        "                            hall; north, south, east, west), e.g. living-east\n"
+        "  --seed N                  seed of the noise, outliers and furniture (default 1)\n"
         "  --write-calibration DIR   write the camera calibration files into DIR and exit\n"
         "  --fault SPEC              inject a fault; repeatable:\n";
     strHelp += FaultHelpText();

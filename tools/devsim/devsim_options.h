@@ -1,6 +1,7 @@
 // Command line of vesk-devsim.
 #pragma once
 
+#include "depth_effects.h"
 #include "fault_plan.h"
 
 #include <string>
@@ -32,6 +33,7 @@ struct DevsimOptions {
     bool bSftpNoDelay = false;               // SFTP replies leave at once (TCP_NODELAY)
     std::string strWriteCalibration;         // write the calibration files here and exit
     FaultPlan tFaults;
+    DepthEffects tEffects; // sensor noise, furniture, mirror
 };
 
 // The device's own parameters when --dev-param is not given: a three-level

@@ -66,6 +66,12 @@ bool PutDynamicDepth(const cv::Mat &tDepthMm, const CapturePosition &p, const Sw
 
 } // namespace
 
+uint64_t DepthStream(int nNode, int h, int v)
+{
+    return (static_cast<uint64_t>(nNode) << 32) ^ (static_cast<uint64_t>(h + 720) << 12) ^
+           static_cast<uint64_t>(v + 360);
+}
+
 std::string PositionStem(int h, int v)
 {
     return "h" + std::to_string(h) + "_v" + std::to_string(v);
@@ -81,6 +87,7 @@ bool CapturePositionFiles(const CVirtualScene &tScene, const NodePose &tPose, co
                nullptr);
     RenderView(tScene, tPose, tPos.h, tPos.v, IntrinsicsFor(t.nDepthWidth, t.nDepthHeight, DEPTH_HFOV_DEG), &tSmall,
                &tDepth);
+    ApplySensorEffects(tDepth, t.tEffects, DepthStream(t.nNode, tPos.h, tPos.v));
     cv::Mat tDepthMm = DepthToMillimetres(tDepth);
     strWords.clear();
     strError = "cannot write a file of " + strStem;

@@ -14,6 +14,8 @@ struct CaptureSettings {
     bool bColor3 = false;
     int nMaxDynamicFrames = 32;
     std::string strStaging;
+    DepthEffects tEffects; // sensor noise and outliers of the depth camera
+    int nNode = 0;         // with (h, v), which part of the seed's stream an image gets
 };
 
 // Exposure factors of "_color.jpg", "_color_2.jpg", "_color_3.jpg".
@@ -25,6 +27,9 @@ constexpr double EXPOSURES[3] = {1.0, 0.4, 2.5};
 bool CapturePositionFiles(const CVirtualScene &tScene, const NodePose &tPose, const SweepPlan &tSweep,
                           const CapturePosition &tPos, const CaptureSettings &tSettings, CNodeFiles &tFiles,
                           std::string &strWords, std::string &strError);
+
+// The stream of the seed that the depth image of a position draws from.
+uint64_t DepthStream(int nNode, int h, int v);
 
 // "h<h>_v<v>", the stem of every file of a position.
 std::string PositionStem(int h, int v);

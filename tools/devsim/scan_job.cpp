@@ -106,8 +106,8 @@ void CScanJob::Run()
     std::string strNode = NodeFolderName(m_nNode);
     CNodeFiles tFiles(m_tContext.strHome + "/project/" + m_strGuid + "/input/" + strNode, m_tContext.strStaging,
                       o.tFaults, *m_tContext.pLate);
-    CaptureSettings tSettings{o.nColorWidth, o.nColorHeight,      o.nDepthWidth,        o.nDepthHeight,
-                              o.bColor3,     o.nMaxDynamicFrames, m_tContext.strStaging};
+    CaptureSettings tSettings{o.nColorWidth,       o.nColorHeight,        o.nDepthWidth, o.nDepthHeight, o.bColor3,
+                              o.nMaxDynamicFrames, m_tContext.strStaging, o.tEffects,    m_nNode};
     size_t nCount = tPlan.vPositions.size();
     m_tStatus.Append(1, 0,
                      "scan started, node " + std::to_string(m_nNode) + ", " + std::to_string(nCount) + " positions");

@@ -106,7 +106,35 @@ Vec3 CVirtualScene::FloorRadiance(double x, double y) const
 
 SceneHit CVirtualScene::Trace(const Vec3 &o, const Vec3 &d) const
 {
+    SceneHit tHit = TraceFrom(o, d, 0);
+    if (!tHit.bSurface)
+        return tHit;
+    // Light falls off a little with distance, as from lamps near the scanner.
+    double dLen = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    tHit.tRadiance = Scale(tHit.tRadiance, 1.0 / (1.0 + 0.04 * tHit.t * dLen));
+    return tHit;
+}
+
+bool CVirtualScene::OnMirror(double x, double y, const Vec3 &o) const
+{
+    for (const Mirror &m : m_vMirrors) {
+        double ex = m.bx - m.ax, ey = m.by - m.ay, dLen2 = ex * ex + ey * ey;
+        double u = ((x - m.ax) * ex + (y - m.ay) * ey) / dLen2;
+        double dOff = std::fabs(Cross(ex, ey, x - m.ax, y - m.ay)) / std::sqrt(dLen2);
+        bool bFacing = (o.x - m.ax) * m.nx + (o.y - m.ay) * m.ny > 0;
+        if (u >= 0 && u <= 1 && dOff < 1e-6 && bFacing)
+            return true;
+    }
+    return false;
+}
+
+// Surface hit without the distance falloff; a mirror hit goes on along the
+// reflected ray, its length added, as a depth sensor measures it.
+SceneHit CVirtualScene::TraceFrom(const Vec3 &o, const Vec3 &d, int nBounces) const
+{
     Candidate best;
+    bool bMirror = false;
+    Vec3 tMirrorNormal;
     for (const Wall &w : m_vWalls) {
         double ex = w.bx - w.ax, ey = w.by - w.ay;
         double dDenom = Cross(d.x, d.y, ex, ey);
@@ -128,15 +156,47 @@ SceneHit CVirtualScene::Trace(const Vec3 &o, const Vec3 &d) const
         double nx = -ey / dLength * dSide, ny = ex / dLength * dSide;
         Vec3 tInside{w.ax + u * ex + nx * 0.05, w.ay + u * ey + ny * 0.05, z};
         best = {t, WallRadiance(w, s, z, tInside, nx, ny)};
+        bMirror = !m_vMirrors.empty() && OnMirror(w.ax + u * ex, w.ay + u * ey, o);
+        tMirrorNormal = {nx, ny, 0};
+    }
+    for (const Box &b : m_vBoxes) {
+        // Slabs; the box's faces get a shade of their own by direction.
+        double tNear = 1e-9, tFar = best.t;
+        int nAxis = -1;
+        const double vLo[3] = {b.x0, b.y0, 0}, vHi[3] = {b.x1, b.y1, b.z1};
+        const double vO[3] = {o.x, o.y, o.z}, vD[3] = {d.x, d.y, d.z};
+        bool bHit = true;
+        for (int i = 0; i < 3 && bHit; ++i) {
+            if (std::fabs(vD[i]) < 1e-12) {
+                bHit = vO[i] >= vLo[i] && vO[i] <= vHi[i];
+                continue;
+            }
+            double t0 = (vLo[i] - vO[i]) / vD[i], t1 = (vHi[i] - vO[i]) / vD[i];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            if (t0 > tNear)
+                tNear = t0, nAxis = i;
+            tFar = std::min(tFar, t1);
+            bHit = tNear <= tFar;
+        }
+        if (bHit && nAxis >= 0 && tNear < best.t) {
+            static const double s_vShade[3] = {0.8, 0.65, 1.0};
+            best = {tNear, Scale(Vec3{0.20, 0.33, 0.50}, s_vShade[nAxis])};
+            bMirror = false;
+        }
     }
     if (d.z < 0) {
         double t = -o.z / d.z;
-        if (t < best.t)
+        if (t < best.t) {
             best = {t, FloorRadiance(o.x + t * d.x, o.y + t * d.y)};
+            bMirror = false;
+        }
     } else if (d.z > 0) {
         double t = (CEILING_M - o.z) / d.z;
-        if (t < best.t && RoomAt(o.x + t * d.x, o.y + t * d.y) >= 0)
+        if (t < best.t && RoomAt(o.x + t * d.x, o.y + t * d.y) >= 0) {
             best = {t, CEILING};
+            bMirror = false;
+        }
     }
     SceneHit tHit;
     if (std::isinf(best.t)) {
@@ -145,10 +205,96 @@ SceneHit CVirtualScene::Trace(const Vec3 &o, const Vec3 &d) const
         tHit.tRadiance = {2.6 + dUp, 2.0 + 0.5 * dUp, 1.5};
         return tHit;
     }
-    // Light falls off a little with distance, as from lamps near the scanner.
+    if (bMirror && nBounces < 2) {
+        double k = 2 * (d.x * tMirrorNormal.x + d.y * tMirrorNormal.y);
+        Vec3 tReflected{d.x - k * tMirrorNormal.x, d.y - k * tMirrorNormal.y, d.z};
+        Vec3 tAt{o.x + best.t * d.x, o.y + best.t * d.y, o.z + best.t * d.z};
+        SceneHit tBehind = TraceFrom(tAt, tReflected, nBounces + 1);
+        tBehind.t += best.t;
+        tBehind.tRadiance = Scale(tBehind.tRadiance, 0.9);
+        return tBehind;
+    }
     tHit.bSurface = true;
     tHit.t = best.t;
-    double dLen = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    tHit.tRadiance = Scale(best.tRadiance, 1.0 / (1.0 + 0.04 * best.t * dLen));
+    tHit.tRadiance = best.tRadiance;
     return tHit;
+}
+
+bool CVirtualScene::MirrorByName(const std::string &strName, Mirror &m)
+{
+    struct Room {
+        const char *pszName;
+        double x0, y0, x1, y1;
+    };
+    static const Room s_vRooms[] = {
+        {"living", 0, 0, 7, 5}, {"kitchen", 7, 0, 12, 5}, {"bedroom", 0, 5, 5, 8}, {"hall", 5, 5, 12, 8}};
+    size_t nDash = strName.find('-');
+    if (nDash == std::string::npos)
+        return false;
+    const std::string strRoom = strName.substr(0, nDash), strSide = strName.substr(nDash + 1);
+    for (const Room &r : s_vRooms) {
+        if (strRoom != r.pszName)
+            continue;
+        if (strSide == "north")
+            m = {r.x0, r.y1, r.x1, r.y1, 0, -1};
+        else if (strSide == "south")
+            m = {r.x0, r.y0, r.x1, r.y0, 0, 1};
+        else if (strSide == "east")
+            m = {r.x1, r.y0, r.x1, r.y1, -1, 0};
+        else if (strSide == "west")
+            m = {r.x0, r.y0, r.x0, r.y1, 1, 0};
+        else
+            return false;
+        return true;
+    }
+    return false;
+}
+
+bool CVirtualScene::Furnish(const DepthEffects &e, const std::vector<NodePose> &vKeepClear, std::string &strError)
+{
+    m_vBoxes.clear();
+    m_vMirrors.clear();
+    if (!e.strMirror.empty()) {
+        Mirror m{};
+        if (!MirrorByName(e.strMirror, m)) {
+            strError = "unknown mirror wall \"" + e.strMirror + "\" (want ROOM-SIDE, e.g. living-east)";
+            return false;
+        }
+        m_vMirrors.push_back(m);
+    }
+    // Door centres: furniture must leave every passage free.
+    std::vector<std::pair<double, double>> vDoors;
+    for (const Wall &w : m_vWalls) {
+        double dLen = std::hypot(w.bx - w.ax, w.by - w.ay);
+        for (const Opening &op : w.vOpenings)
+            if (op.z0 == 0) {
+                double s = (op.s0 + op.s1) / 2 / dLen;
+                vDoors.push_back({w.ax + s * (w.bx - w.ax), w.ay + s * (w.by - w.ay)});
+            }
+    }
+    CSeededRandom r(MixSeed(e.nSeed, 0xC1077E4));
+    for (int nTries = 0; static_cast<int>(m_vBoxes.size()) < e.nClutter && nTries < 10000; ++nTries) {
+        double w = r.Uniform(0.4, 1.2), h = r.Uniform(0.3, 0.8);
+        Box b{r.Uniform(0.1, FOOTPRINT_X - 0.1 - w), r.Uniform(0.1, FOOTPRINT_Y - 0.1 - h), 0, 0, r.Uniform(0.4, 1.1)};
+        b.x1 = b.x0 + w, b.y1 = b.y0 + h;
+        auto Near = [&b](double x, double y, double dClear) {
+            return x > b.x0 - dClear && x < b.x1 + dClear && y > b.y0 - dClear && y < b.y1 + dClear;
+        };
+        bool bFree = RoomAt(b.x0, b.y0) >= 0 && RoomAt(b.x0, b.y0) == RoomAt(b.x1, b.y1);
+        for (const Wall &wl : m_vWalls) // not across an inner wall
+            bFree = bFree &&
+                    !(wl.ax == wl.bx && wl.ax > b.x0 - 0.05 && wl.ax < b.x1 + 0.05 && std::min(wl.ay, wl.by) < b.y1 &&
+                      std::max(wl.ay, wl.by) > b.y0) &&
+                    !(wl.ay == wl.by && wl.ay > b.y0 - 0.05 && wl.ay < b.y1 + 0.05 && std::min(wl.ax, wl.bx) < b.x1 &&
+                      std::max(wl.ax, wl.bx) > b.x0);
+        for (const NodePose &p : vKeepClear)
+            bFree = bFree && !Near(p.x, p.y, 0.5);
+        for (const auto &[x, y] : vDoors)
+            bFree = bFree && !Near(x, y, 0.8);
+        for (const Box &o : m_vBoxes)
+            bFree = bFree && !(b.x0 < o.x1 + 0.3 && b.x1 > o.x0 - 0.3 && b.y0 < o.y1 + 0.3 && b.y1 > o.y0 - 0.3);
+        if (bFree)
+            m_vBoxes.push_back(b);
+    }
+    return true;
 }

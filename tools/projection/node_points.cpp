@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <regex>
 #include <unordered_map>
 
@@ -15,6 +16,10 @@ namespace
 
 // Standing height: above skirting and furniture tops, below door lintels.
 constexpr double WALL_LOW_M = 0.3, WALL_HIGH_M = 2.0;
+// Above tables and cupboards: a wall here blocks the view at any height a person looks.
+constexpr double SOLID_LOW_M = 1.3;
+// Returns a square needs: a wall gives many (a column of pixels), a stray return one.
+constexpr int MIN_RETURNS = 3;
 constexpr double FLOOR_BAND_M = 0.05;
 constexpr double MAX_RANGE_M = 15.0;
 constexpr int PIXEL_STEP = 2;
@@ -54,9 +59,11 @@ void AddImagePoints(const cv::Mat &tDepth, const Rot3 &r, const PinholeModel &k,
             if (p.x * p.x + p.y * p.y > MAX_RANGE_M * MAX_RANGE_M)
                 continue;
             double dAbove = p.z - dFloor;
-            if (dAbove > WALL_LOW_M && dAbove < WALL_HIGH_M)
+            if (dAbove > WALL_LOW_M && dAbove < WALL_HIGH_M) {
                 tCloud.vWall.push_back({p.x, p.y});
-            else if (std::fabs(dAbove) < FLOOR_BAND_M)
+                if (dAbove > SOLID_LOW_M)
+                    tCloud.vHigh.push_back({p.x, p.y});
+            } else if (std::fabs(dAbove) < FLOOR_BAND_M)
                 tCloud.vFloor.push_back({p.x, p.y});
         }
     }
@@ -64,7 +71,7 @@ void AddImagePoints(const cv::Mat &tDepth, const Rot3 &r, const PinholeModel &k,
 
 } // namespace
 
-std::vector<Point2> ThinPoints(const std::vector<Point2> &vPoints, double dCellM)
+std::vector<Point2> ThinPoints(const std::vector<Point2> &vPoints, double dCellM, int nMinPoints)
 {
     struct Cell {
         double x = 0, y = 0;
@@ -84,7 +91,8 @@ std::vector<Point2> ThinPoints(const std::vector<Point2> &vPoints, double dCellM
     vOut.reserve(vOrder.size());
     for (int64_t key : vOrder) {
         const Cell &c = mapCells[key];
-        vOut.push_back({c.x / c.n, c.y / c.n});
+        if (c.n >= nMinPoints)
+            vOut.push_back({c.x / c.n, c.y / c.n});
     }
     return vOut;
 }
@@ -102,6 +110,9 @@ bool BackProjectNode(const std::string &strProjectFolder, int nNodeId, const CCa
         cv::Mat tDepth = cv::imread(img.strPath, cv::IMREAD_ANYDEPTH);
         if (tDepth.empty() || tDepth.type() != CV_16U)
             continue;
+        // Stray returns and holes are single pixels; a median takes them out
+        // and calms the noise, and keeps the edges of walls and door frames.
+        cv::medianBlur(tDepth, tDepth, 5);
         AddImagePoints(tDepth, calib.CameraToNode(img.h, img.v), calib.DepthModel(tDepth.cols, tDepth.rows), calib,
                        tCloud);
         ++tCloud.nImages;
@@ -110,15 +121,17 @@ bool BackProjectNode(const std::string &strProjectFolder, int nNodeId, const CCa
         strError = std::string("no depth image of ") + szNode;
         return false;
     }
-    tCloud.vWall = ThinPoints(tCloud.vWall, dCellM);
+    tCloud.vWall = ThinPoints(tCloud.vWall, dCellM, MIN_RETURNS);
+    // Far floor gives one return per square; the thin floor band takes few strays.
     tCloud.vFloor = ThinPoints(tCloud.vFloor, dCellM * 2);
+    tCloud.vHigh = ThinPoints(tCloud.vHigh, dCellM * 2.5, MIN_RETURNS);
     return true;
 }
 
 bool SaveCloud(const std::string &strPath, const NodeCloud &tCloud)
 {
     std::ofstream out(strPath + ".tmp", std::ios::binary | std::ios::trunc);
-    for (const std::vector<Point2> *pv : {&tCloud.vWall, &tCloud.vFloor}) {
+    for (const std::vector<Point2> *pv : {&tCloud.vWall, &tCloud.vFloor, &tCloud.vHigh}) {
         uint64_t n = pv->size();
         out.write(reinterpret_cast<const char *>(&n), sizeof(n));
         out.write(reinterpret_cast<const char *>(pv->data()), static_cast<std::streamsize>(n * sizeof(Point2)));
@@ -132,8 +145,12 @@ bool SaveCloud(const std::string &strPath, const NodeCloud &tCloud)
 bool LoadCloud(const std::string &strPath, NodeCloud &tCloud)
 {
     std::ifstream in(strPath, std::ios::binary);
-    for (std::vector<Point2> *pv : {&tCloud.vWall, &tCloud.vFloor}) {
+    tCloud.vHigh.clear();
+    for (std::vector<Point2> *pv : {&tCloud.vWall, &tCloud.vFloor, &tCloud.vHigh}) {
         uint64_t n = 0;
+        // Clouds kept by earlier versions end after the floor.
+        if (pv == &tCloud.vHigh && in.peek() == std::char_traits<char>::eof())
+            return true;
         if (!in.read(reinterpret_cast<char *>(&n), sizeof(n)) || n > (1u << 26))
             return false;
         pv->resize(n);

@@ -1,10 +1,14 @@
 #include "projection_run.h"
 
 #include "calibration.h"
+#include "mirror_marks.h"
+#include "placement_check.h"
 #include "scene_files.h"
 #include "top_view.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +19,31 @@ namespace
 {
 
 constexpr double CLOUD_CELL_M = 0.02;
-// Below this share of matching wall points the node is not trusted.
-constexpr double MIN_INLIERS = 0.25;
+// Depth noise grows with the square of the range: matching uses what each node
+// saw near by, where its walls are sharp (every wall of a walk is near some node).
+constexpr double MATCH_RANGE_M = 15.0;
+// The scene keeps a little more: a node seen through a door meets it there.
+constexpr double SCENE_RANGE_M = 15.0;
+// The scene's floor counts as seen free only near its nodes, where the walls
+// around it are seen too.
+constexpr double FREE_FLOOR_RANGE_M = 15.0;
+
+std::vector<Point2> WithinRange(const std::vector<Point2> &vPoints, double dRange)
+{
+    std::vector<Point2> vOut;
+    for (const Point2 &p : vPoints)
+        if (p.x * p.x + p.y * p.y <= dRange * dRange)
+            vOut.push_back(p);
+    return vOut;
+}
+
+NodeCloud MatchingPart(const NodeCloud &c, double dRange, double dFloorRange)
+{
+    NodeCloud n = c;
+    n.vWall = WithinRange(c.vWall, dRange);
+    n.vFloor = WithinRange(c.vFloor, dFloorRange);
+    return n;
+}
 
 void Progress(int nPercent, const char *pszText)
 {
@@ -58,13 +85,18 @@ bool LoadNodeCloud(const ProjectionArgs &a, const std::string &strFolder, NodeCl
     return true;
 }
 
-// Walls and floor of every placed node in the scene frame.
-void GatherScene(const std::string &strFolder, const SceneNodes &mapNodes, NodeCloud &tScene)
+// Walls and floor of the placed nodes in the scene frame, without what they
+// saw beyond a marked mirror; bTrustedOnly leaves flagged nodes out.
+void GatherScene(const std::string &strFolder, const SceneNodes &mapNodes, const MirrorSet &tMirrors, bool bTrustedOnly,
+                 NodeCloud &tScene)
 {
     for (const auto &[nId, n] : mapNodes) {
         NodeCloud c;
-        if (!LoadCloud(CloudPath(strFolder, nId), c))
+        if ((bTrustedOnly && (n.nFlags & PLACEMENT_UNTRUSTED) != 0) || !LoadCloud(CloudPath(strFolder, nId), c))
             continue;
+        ClipCloudAtMirrors(c, n.tPose, tMirrors);
+        if (bTrustedOnly)
+            c = MatchingPart(c, SCENE_RANGE_M, FREE_FLOOR_RANGE_M);
         for (const Point2 &p : c.vWall)
             tScene.vWall.push_back(Apply(n.tPose, p));
         for (const Point2 &p : c.vFloor)
@@ -74,12 +106,89 @@ void GatherScene(const std::string &strFolder, const SceneNodes &mapNodes, NodeC
     tScene.vFloor = ThinPoints(tScene.vFloor, CLOUD_CELL_M * 2);
 }
 
-Pose2 FirstGuess(const SceneNodes &mapNodes, int nParent)
+bool Trusted(const MatchResult &r)
+{
+    return r.dInliers >= MIN_MATCH_SHARE && r.dConflict <= MAX_CONFLICT;
+}
+
+// The node's walls against the scene's: first around its nearest point; when
+// that does not hold, anywhere in the scene (the operator may have picked the
+// wrong nearest point, or walked farther than usual).
+MatchResult PlaceNode(const NodeCloud &tScene, const NodeCloud &tNode, const Pose2 &tGuess, const MirrorSet &tMirrors)
+{
+    WallsAtPose fnWalls;
+    if (!tMirrors.Empty())
+        fnWalls = [&](const Pose2 &tPose) { return InFrontOfMirrors(tNode.vWall, tPose, tMirrors); };
+    MatchResult r = MatchNode(tScene.vWall, tScene.vFloor, tNode, tGuess, MatchSettings(), fnWalls);
+    if (Trusted(r))
+        return r;
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const Point2 &p : tScene.vWall)
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    MatchSettings tWide;
+    tWide.dSearchRadiusM = std::max(x1 - x0, y1 - y0) / 2 + 1;
+    Progress(60, "searching the whole scene");
+    MatchResult w =
+        MatchNode(tScene.vWall, tScene.vFloor, tNode, {(x0 + x1) / 2, (y0 + y1) / 2, tGuess.dDeg}, tWide, fnWalls);
+    if (Trusted(w) != Trusted(r))
+        return Trusted(w) ? w : r;
+    return w.dInliers - w.dConflict > r.dInliers - r.dConflict ? w : r;
+}
+
+// The marked mirrors, and the walls the placed nodes see where one may stand.
+MirrorSet LoadMirrors(const std::string &strFolder, const SceneNodes &mapNodes)
+{
+    MirrorSet m;
+    m.vMirrors = LoadMirrorMarks(strFolder, LoadView(strFolder));
+    if (m.vMirrors.empty())
+        return m;
+    for (const auto &[nId, n] : mapNodes) {
+        NodeCloud c;
+        if ((n.nFlags & PLACEMENT_UNTRUSTED) != 0 || !LoadCloud(CloudPath(strFolder, nId), c))
+            continue;
+        for (const Point2 &p : c.vHigh)
+            m.vWallCells.push_back(MirrorCellKey(Apply(n.tPose, p)));
+    }
+    std::sort(m.vWallCells.begin(), m.vWallCells.end());
+    m.vWallCells.erase(std::unique(m.vWallCells.begin(), m.vWallCells.end()), m.vWallCells.end());
+    return m;
+}
+
+// Solid walls of every trusted node but this one, for the phantom room check.
+int PhantomPoints(const std::string &strFolder, const SceneNodes &mapNodes, int nNode, const Pose2 &tPose,
+                  const NodeCloud &tNode, const MirrorSet &tMirrors)
+{
+    std::vector<NodeCloud> vClouds;
+    std::vector<Pose2> vPoses;
+    for (const auto &[nId, n] : mapNodes) {
+        NodeCloud c;
+        if (nId == nNode || (n.nFlags & PLACEMENT_UNTRUSTED) != 0 || !LoadCloud(CloudPath(strFolder, nId), c))
+            continue;
+        ClipCloudAtMirrors(c, n.tPose, tMirrors);
+        vClouds.push_back(std::move(c));
+        vPoses.push_back(n.tPose);
+    }
+    std::vector<std::pair<Pose2, const std::vector<Point2> *>> vOthers;
+    for (size_t i = 0; i < vClouds.size(); ++i)
+        vOthers.push_back({vPoses[i], &vClouds[i].vHigh});
+    CSolidMap tSolid(vOthers);
+    return tSolid.CountBehindSolid({tPose.x, tPose.y}, Transformed(tPose, tNode.vHigh));
+}
+
+void PrintWarnings(const SceneNodes &mapNodes)
+{
+    for (const auto &[nId, n] : mapNodes)
+        for (const std::string &strLine : PlacementWarnings(nId, n.nFlags, n.dInliers))
+            printf("%s\n", strLine.c_str());
+}
+
+// The node's neighbour: its nearest point, or the node placed last.
+const PlacedNode &Neighbour(const SceneNodes &mapNodes, int nParent)
 {
     auto it = mapNodes.find(nParent);
     if (it == mapNodes.end())
         it = std::prev(mapNodes.end());
-    return it->second.tPose;
+    return it->second;
 }
 
 bool WriteOutputs(const std::string &strFolder, const ProjectionArgs &a, const SceneNodes &mapNodes,
@@ -92,7 +201,8 @@ bool WriteOutputs(const std::string &strFolder, const ProjectionArgs &a, const S
     Progress(90, "drawing the top view");
     return WritePng(strFolder + "/out_thumb.png", RenderTopView(tView, tScene.vWall, tScene.vFloor, mapNodes)) &&
            WriteInfoFile(strFolder + "/out_thumb_info.txt", tView) &&
-           WriteMapFile(strFolder + "/map.txt", mapNodes, tView);
+           WriteMapFile(strFolder + "/map.txt", mapNodes, tView) &&
+           WriteAlertsFile(strFolder + "/out_alerts.txt", mapNodes) && SaveView(strFolder, tView);
 }
 
 bool ValidSize(const ProjectionArgs &a)
@@ -124,26 +234,39 @@ int RunIncrement(const ProjectionArgs &a)
         return Failed(strError);
     SceneNodes mapNodes = LoadSceneNodes(strFolder);
     mapNodes.erase(a.nNode); // a node scanned again is placed anew
-    PlacedNode tPlaced{Pose2{}, a.nParent, a.nType, 1.0};
-    if (!mapNodes.empty()) {
-        NodeCloud tScene;
-        GatherScene(strFolder, mapNodes, tScene);
+    const MirrorSet tMirrors = LoadMirrors(strFolder, mapNodes);
+    PlacedNode tPlaced{Pose2{}, a.nParent, a.nType, 1.0, 0};
+    NodeCloud tScene;
+    GatherScene(strFolder, mapNodes, tMirrors, true, tScene);
+    if (!tScene.vWall.empty()) {
         Progress(40, "aligning the node with the scene");
-        MatchResult r = MatchNode(tScene.vWall, tScene.vFloor, tNode, FirstGuess(mapNodes, a.nParent));
-        printf("node %d: x %.3f y %.3f angle %.2f, %.0f %% of its walls match (rms %.3f m)\n", a.nNode, r.tPose.x,
-               r.tPose.y, r.tPose.dDeg, r.dInliers * 100, r.dRmsM);
-        if (r.dInliers < MIN_INLIERS)
-            return Failed("node does not match the scene");
+        const Pose2 tGuess = Neighbour(mapNodes, a.nParent).tPose;
+        // What it saw in a marked mirror does not pull the node (judged at each candidate pose).
+        MatchResult r = PlaceNode(tScene, MatchingPart(tNode, MATCH_RANGE_M, MATCH_RANGE_M), tGuess, tMirrors);
+        printf("node %d: x %.3f y %.3f angle %.2f, %.0f %% of its walls match (rms %.3f m), %.0f %% on free floor\n",
+               a.nNode, r.tPose.x, r.tPose.y, r.tPose.dDeg, r.dInliers * 100, r.dRmsM, r.dConflict * 100);
         tPlaced.tPose = r.tPose;
         tPlaced.dInliers = r.dInliers;
+        if (r.dInliers < MIN_MATCH_SHARE)
+            tPlaced.nFlags |= PLACEMENT_LOW_MATCH;
+        if (std::hypot(r.tPose.x - tGuess.x, r.tPose.y - tGuess.y) > MAX_STEP_M || r.dConflict > MAX_CONFLICT)
+            tPlaced.nFlags |= PLACEMENT_JUMP;
+        NodeCloud tSeen = tNode;
+        ClipCloudAtMirrors(tSeen, r.tPose, tMirrors);
+        int nPhantom = PhantomPoints(strFolder, mapNodes, a.nNode, r.tPose, tSeen, tMirrors);
+        printf("node %d: %d of %zu wall points behind walls its neighbours see as solid\n", a.nNode, nPhantom,
+               tSeen.vHigh.size());
+        if (nPhantom >= PHANTOM_MIN_POINTS && nPhantom >= PHANTOM_MIN_SHARE * static_cast<double>(tSeen.vHigh.size()))
+            tPlaced.nFlags |= PLACEMENT_MIRROR;
     }
     mapNodes[a.nNode] = tPlaced;
-    NodeCloud tScene;
     if (!SaveSceneNodes(strFolder, mapNodes))
         return Failed("cannot write the scene record");
-    GatherScene(strFolder, mapNodes, tScene);
-    if (!WriteOutputs(strFolder, a, mapNodes, tScene))
+    NodeCloud tAll;
+    GatherScene(strFolder, mapNodes, tMirrors, false, tAll);
+    if (!WriteOutputs(strFolder, a, mapNodes, tAll))
         return Failed("cannot write the scene files");
+    PrintWarnings(mapNodes);
     printf("RESULT(SUCCESS)\n");
     return 0;
 }
@@ -158,7 +281,7 @@ int RunSingleFusion(const ProjectionArgs &a)
     if (!LoadNodeCloud(a, strFolder, tNode, strError))
         return Failed(strError);
     SceneNodes mapNodes;
-    mapNodes[a.nNode] = PlacedNode{Pose2{}, -1, a.nType, 1.0};
+    mapNodes[a.nNode] = PlacedNode{Pose2{}, -1, a.nType, 1.0, 0};
     if (!WriteOutputs(strFolder, a, mapNodes, tNode))
         return Failed("cannot write the node files");
     printf("RESULT(SUCCESS)\n");

@@ -13,6 +13,9 @@ constexpr double COARSE_CELL_M = 0.1;
 constexpr double COARSE_SIGMA_M = 0.2;
 constexpr double FLOOR_CLEARANCE_M = 0.3; // floor cells this close to a wall do not count as free
 constexpr double INLIER_M = 0.05;
+// Pairs the fit takes: wider than the inlier share's, so that noisy walls are
+// not cut on one side only.
+constexpr double FIT_M = 0.03;
 constexpr size_t COARSE_POINTS = 300;
 constexpr int CANDIDATES = 6;
 
@@ -134,18 +137,21 @@ private:
     std::unordered_map<int64_t, std::vector<int>> m_mapCells;
 };
 
-// Closed-form rigid 2D fit of matched pairs: node point -> scene point.
-Pose2 FitPairs(const std::vector<Point2> &vFrom, const std::vector<Point2> &vTo)
+// Closed-form rigid 2D fit of matched pairs: node point -> scene point,
+// each pair weighted.
+Pose2 FitPairs(const std::vector<Point2> &vFrom, const std::vector<Point2> &vTo, const std::vector<double> &vWeight)
 {
-    double fx = 0, fy = 0, tx = 0, ty = 0, n = static_cast<double>(vFrom.size());
-    for (size_t i = 0; i < vFrom.size(); ++i)
-        fx += vFrom[i].x, fy += vFrom[i].y, tx += vTo[i].x, ty += vTo[i].y;
+    double fx = 0, fy = 0, tx = 0, ty = 0, n = 0;
+    for (size_t i = 0; i < vFrom.size(); ++i) {
+        double w = vWeight[i];
+        fx += w * vFrom[i].x, fy += w * vFrom[i].y, tx += w * vTo[i].x, ty += w * vTo[i].y, n += w;
+    }
     fx /= n, fy /= n, tx /= n, ty /= n;
     double sDot = 0, sCross = 0;
     for (size_t i = 0; i < vFrom.size(); ++i) {
         double ax = vFrom[i].x - fx, ay = vFrom[i].y - fy, bx = vTo[i].x - tx, by = vTo[i].y - ty;
-        sDot += ax * bx + ay * by;
-        sCross += ax * by - ay * bx;
+        sDot += vWeight[i] * (ax * bx + ay * by);
+        sCross += vWeight[i] * (ax * by - ay * bx);
     }
     double a = std::atan2(sCross, sDot);
     return {tx - (std::cos(a) * fx - std::sin(a) * fy), ty - (std::sin(a) * fx + std::cos(a) * fy), a * 180 / PI};
@@ -203,19 +209,20 @@ MatchResult RefineIcp(const std::vector<Point2> &vScene, const std::vector<Point
     std::vector<Point2> vSample = Sample(vNode, 4000);
     Pose2 tPose = tStart;
     for (int nIter = 0; nIter < 40; ++nIter) {
-        double dMax = std::max(INLIER_M, 0.5 * std::pow(0.85, nIter));
+        double dMax = std::max(FIT_M, 0.5 * std::pow(0.85, nIter));
         std::vector<Point2> vFrom, vTo;
+        std::vector<double> vWeight;
         for (const Point2 &p : vSample) {
             Point2 q = Apply(tPose, p);
             int k = index.Nearest(q, dMax);
             if (k >= 0)
-                vFrom.push_back(q), vTo.push_back(index.At(k));
+                vFrom.push_back(q), vTo.push_back(index.At(k)), vWeight.push_back(1.0);
         }
         if (vFrom.size() < 10)
             break;
-        Pose2 tStep = FitPairs(vFrom, vTo);
+        Pose2 tStep = FitPairs(vFrom, vTo, vWeight);
         tPose = Compose(tStep, tPose);
-        if (dMax <= INLIER_M && std::hypot(tStep.x, tStep.y) < 1e-4 && std::fabs(tStep.dDeg) < 1e-3)
+        if (dMax <= FIT_M && std::hypot(tStep.x, tStep.y) < 1e-4 && std::fabs(tStep.dDeg) < 1e-3)
             break;
     }
     MatchResult r{tPose, 0, 0};
@@ -235,7 +242,7 @@ MatchResult RefineIcp(const std::vector<Point2> &vScene, const std::vector<Point
 }
 
 MatchResult MatchNode(const std::vector<Point2> &vSceneWall, const std::vector<Point2> &vSceneFloor,
-                      const NodeCloud &tNode, const Pose2 &tGuess, const MatchSettings &t)
+                      const NodeCloud &tNode, const Pose2 &tGuess, const MatchSettings &t, const WallsAtPose &fnWalls)
 {
     ScoreGrid g = MakeScoreGrid(vSceneWall, vSceneFloor, t.dSearchRadiusM);
     std::vector<Point2> vCoarse = Sample(ThinPoints(tNode.vWall, 0.2), COARSE_POINTS);
@@ -256,13 +263,26 @@ MatchResult MatchNode(const std::vector<Point2> &vSceneWall, const std::vector<P
     double dBestValue = -1e9;
     for (const Candidate &c : vBest) {
         MatchResult r = RefineIcp(vSceneWall, tNode.vWall, c.tPose);
+        std::vector<Point2> vJudged = vCoarse;
+        if (fnWalls) {
+            std::vector<Point2> vWalls = fnWalls(r.tPose);
+            if (vWalls.size() >= 50) {
+                r = RefineIcp(vSceneWall, vWalls, r.tPose);
+                vJudged = Sample(ThinPoints(vWalls, 0.2), COARSE_POINTS);
+            }
+        }
         // Judged again where ICP left it; close calls go to the pose nearer the guess.
-        double dValue = Score(g, Transformed({0, 0, r.tPose.dDeg}, vCoarse), Transformed({0, 0, r.tPose.dDeg}, vFree),
+        double dValue = Score(g, Transformed({0, 0, r.tPose.dDeg}, vJudged), Transformed({0, 0, r.tPose.dDeg}, vFree),
                               r.tPose.x, r.tPose.y) -
                         0.5 * std::hypot(r.tPose.x - tGuess.x, r.tPose.y - tGuess.y);
         if (dValue > dBestValue)
             dBestValue = dValue, tBest = r;
     }
     tBest.tPose.dDeg = std::remainder(tBest.tPose.dDeg, 360.0);
+    int nOnFree = 0, col = 0, row = 0;
+    for (const Point2 &p : Transformed(tBest.tPose, vCoarse))
+        if (g.Cell(p, col, row) && g.tFloor.at<float>(row, col) > 0)
+            ++nOnFree;
+    tBest.dConflict = vCoarse.empty() ? 0 : static_cast<double>(nOnFree) / vCoarse.size();
     return tBest;
 }

@@ -6,6 +6,7 @@
 
 #include "node_points.h"
 
+#include <functional>
 #include <vector>
 
 struct Pose2 {
@@ -20,6 +21,9 @@ struct MatchResult {
     Pose2 tPose;
     double dInliers = 0; // share of the node's wall points within 5 cm of the scene's
     double dRmsM = 0;    // of those inliers
+    // Share of the node's walls standing on floor the scene saw free: a node
+    // put where it cannot be (its walls in the middle of a room the others saw).
+    double dConflict = 0;
 };
 
 struct MatchSettings {
@@ -27,9 +31,14 @@ struct MatchSettings {
     double dAngleStepDeg = 3.0;  // rotations searched: the whole turn
 };
 
+// The node's wall points that count at a pose (what it saw in a marked
+// mirror depends on where it stands); empty function: all of them.
+using WallsAtPose = std::function<std::vector<Point2>(const Pose2 &)>;
+
 // Scene points are in the scene frame, node points in the node frame.
 MatchResult MatchNode(const std::vector<Point2> &vSceneWall, const std::vector<Point2> &vSceneFloor,
-                      const NodeCloud &tNode, const Pose2 &tGuess, const MatchSettings &tSettings = MatchSettings());
+                      const NodeCloud &tNode, const Pose2 &tGuess, const MatchSettings &tSettings = MatchSettings(),
+                      const WallsAtPose &fnWalls = WallsAtPose());
 
 // Refines a pose by trimmed point-to-point ICP; the share of inliers and
 // their RMS distance come back in the result.

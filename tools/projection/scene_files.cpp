@@ -16,8 +16,11 @@ SceneNodes LoadSceneNodes(const std::string &strSceneFolder)
         std::istringstream ss(strLine);
         int nId = 0;
         PlacedNode n;
-        if (ss >> nId >> n.tPose.x >> n.tPose.y >> n.tPose.dDeg >> n.nParent >> n.nType >> n.dInliers)
+        if (ss >> nId >> n.tPose.x >> n.tPose.y >> n.tPose.dDeg >> n.nParent >> n.nType >> n.dInliers) {
+            if (!(ss >> n.nFlags)) // records of earlier versions have no flags
+                n.nFlags = 0;
             mapNodes[nId] = n;
+        }
     }
     return mapNodes;
 }
@@ -28,7 +31,7 @@ bool SaveSceneNodes(const std::string &strSceneFolder, const SceneNodes &mapNode
     out.precision(10);
     for (const auto &[nId, n] : mapNodes)
         out << nId << " " << n.tPose.x << " " << n.tPose.y << " " << n.tPose.dDeg << " " << n.nParent << " " << n.nType
-            << " " << n.dInliers << "\n";
+            << " " << n.dInliers << " " << n.nFlags << "\n";
     return WriteTextAtomically(strSceneFolder + "/vesk_scene.txt", out.str());
 }
 
@@ -37,6 +40,33 @@ std::string CloudPath(const std::string &strSceneFolder, int nNodeId)
     char szName[64];
     snprintf(szName, sizeof(szName), "/vesk_points_%02d.bin", nNodeId);
     return strSceneFolder + szName;
+}
+
+ViewFrame LoadView(const std::string &strSceneFolder)
+{
+    ViewFrame v;
+    std::ifstream in(strSceneFolder + "/vesk_view.txt");
+    if (!(in >> v.dCenterX >> v.dCenterY >> v.dMmPerPixel >> v.nWidth >> v.nHeight))
+        return ViewFrame{};
+    return v;
+}
+
+bool SaveView(const std::string &strSceneFolder, const ViewFrame &tView)
+{
+    std::ostringstream out;
+    out.precision(12);
+    out << tView.dCenterX << " " << tView.dCenterY << " " << tView.dMmPerPixel << " " << tView.nWidth << " "
+        << tView.nHeight << "\n";
+    return WriteTextAtomically(strSceneFolder + "/vesk_view.txt", out.str());
+}
+
+bool WriteAlertsFile(const std::string &strPath, const SceneNodes &mapNodes)
+{
+    std::ostringstream out;
+    for (const auto &[nId, n] : mapNodes)
+        if (n.nFlags != 0)
+            out << nId << " " << n.nFlags << "\n";
+    return WriteTextAtomically(strPath, out.str());
 }
 
 ViewFrame FitView(const std::vector<Point2> &vPoints, int nWidth, int nHeight)

@@ -14,6 +14,7 @@ struct PlacedNode {
     int nParent = -1;
     int nType = 0;
     double dInliers = 1;
+    unsigned nFlags = 0; // PLACEMENT_* of placement_check.h
 };
 
 using SceneNodes = std::map<int, PlacedNode>; // by node id
@@ -30,6 +31,14 @@ struct ViewFrame {
     double dMmPerPixel = 1;
     int nWidth = 0, nHeight = 0;
 };
+
+// "vesk_view.txt": the view of the last picture, so that what the operator
+// marks on it can be taken back to the scene frame. Zero size when absent.
+ViewFrame LoadView(const std::string &strSceneFolder);
+bool SaveView(const std::string &strSceneFolder, const ViewFrame &tView);
+
+// "out_alerts.txt": "id flags" for every flagged node; empty when none is.
+bool WriteAlertsFile(const std::string &strPath, const SceneNodes &mapNodes);
 
 // The smallest scale that fits the points (with a small margin) into the image.
 ViewFrame FitView(const std::vector<Point2> &vPoints, int nWidth, int nHeight);

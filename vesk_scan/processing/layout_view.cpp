@@ -41,6 +41,22 @@ std::string ShowLayoutImage(CProject &project, CVeskLayoutModel &layout, int nMo
     return strPath;
 }
 
+void MarkDoubtfulPlacements(CProject &project, CVeskLayoutModel &layout, int32_t nBuiltNode)
+{
+    CProjectLockGuard lock(ProjectLock());
+    CProject::NodeIterator it;
+    const int32_t nScene = project.GetCurrentSceneId();
+    for (const NodeInfo *p = project.FirstNodeOfScene(it, nScene); p != nullptr;
+         p = project.NextNodeOfScene(it, nScene)) {
+        int nIndex = layout.GetFirstItemByData(LayoutData(p->node_id));
+        // A failed scan keeps its own alert.
+        if (nIndex < 0 || (p->node_id != nBuiltNode && p->status != NODE_STATUS_DONE))
+            continue;
+        DWORD dwMask = layout.GetItemMask(nIndex) & ~LAYOUT_MASK_ALERT;
+        layout.SetItemMask(nIndex, p->layout_alert != 0 ? dwMask | LAYOUT_MASK_ALERT : dwMask);
+    }
+}
+
 std::string ApplyNodeEventToLayout(CProject &project, CVeskLayoutModel &layout, int nEvent, int32_t nNodeId, int nWidth,
                                    int nHeight)
 {
@@ -52,6 +68,7 @@ std::string ApplyNodeEventToLayout(CProject &project, CVeskLayoutModel &layout, 
             layout.SetItemColor(nIndex, LAYOUT_NODE_BUILT_COLOR);
             layout.SetItemMask(nIndex, layout.GetItemMask(nIndex) & ~LAYOUT_MASK_ALERT);
         }
+        MarkDoubtfulPlacements(project, layout, nNodeId);
         return strPath;
     }
     if (nEvent == NODE_EVENT_DOWNLOAD_FAILED || nEvent == NODE_EVENT_NOT_STARTED || nEvent == NODE_EVENT_STOPPED) {

@@ -28,11 +28,16 @@ std::string ShowLayoutImage(CProject &project, CVeskLayoutModel &layout, int nMo
 
 // The layout part of a node event. Event 8: the scene's map is applied, the
 // items follow (ShowLayoutImage), and the node's item turns the built colour
-// and loses its alert mark; the return value is then the background picture.
+// and loses its alert mark unless its placement is in doubt (then every
+// placed node's alert follows its doubts); the return value is then the background picture.
 // Events 3, 6 and 7 set the alert mark. Other events change nothing; "" comes
 // back whenever the background stays as it is.
 std::string ApplyNodeEventToLayout(CProject &project, CVeskLayoutModel &layout, int nEvent, int32_t nNodeId, int nWidth,
                                    int nHeight);
+
+// The alert mark of every placed node of the current scene follows its
+// placement doubts (from the last projection map); nBuiltNode's too.
+void MarkDoubtfulPlacements(CProject &project, CVeskLayoutModel &layout, int32_t nBuiltNode);
 
 // A layout mark record of a stored mark.
 _VeskLayoutItem MakeLayoutMark(const MarkInfo &tMark, const char *pszLabel);

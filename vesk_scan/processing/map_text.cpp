@@ -73,6 +73,30 @@ std::vector<MapPlacement> ParseProjectionMap(const std::string &strText, double 
         if (!ToNodeId(v[0], t.nNode) || !ToPixel(v[3], dScale, nWidth / 2, false, t.x) ||
             !ToPixel(v[4], dScale, nHeight / 2, true, t.y) || !std::isfinite(t.fAngle))
             continue;
+        char *pEnd = nullptr;
+        float fShare = std::strtof(v[6].c_str(), &pEnd);
+        if (*pEnd == 0 && std::isfinite(fShare) && fShare >= 0 && fShare <= 1)
+            t.fShare = fShare;
+        vOut.push_back(t);
+    }
+    return vOut;
+}
+
+std::vector<NodeAlert> ParseNodeAlerts(const std::string &strText)
+{
+    std::vector<NodeAlert> vOut;
+    std::istringstream in(strText);
+    std::string strLine;
+    while (std::getline(in, strLine)) {
+        std::vector<std::string> v = Fields(strLine);
+        NodeAlert t;
+        char *pEnd = nullptr;
+        if (v.size() != 2 || !ToNodeId(v[0], t.nNode))
+            continue;
+        unsigned long n = std::strtoul(v[1].c_str(), &pEnd, 10);
+        if (*pEnd != 0 || n == 0 || n > 0xFFFF)
+            continue;
+        t.nFlags = static_cast<uint32_t>(n);
         vOut.push_back(t);
     }
     return vOut;

@@ -7,9 +7,12 @@
 #include "device/scan_session_host.h"
 #include "device/session_messages.h"
 #include "processing/pack_7z_files.h"
+#include "project/atomic_file.h"
 #include "project/project.h"
 #include "project/project_lock.h"
 #include "project/project_paths.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -67,6 +70,26 @@ void RunProjectionTool(
 
 } // namespace
 
+bool WriteMirrorMarks(CProject &project, const std::string &strProjectFolder, int32_t nSceneId)
+{
+    std::string strText;
+    {
+        CProjectLockGuard lock(ProjectLock());
+        CProject::MarkIterator it;
+        for (const MarkInfo *p = project.FirstMarkOfScene(it, nSceneId); p != nullptr;
+             p = project.NextMarkOfScene(it, nSceneId))
+            if (p->type == MARK_TYPE_MIRROR)
+                strText += std::to_string(p->x) + " " + std::to_string(p->y) + " " + std::to_string(p->x2) + " " +
+                           std::to_string(p->y2) + "\n";
+    }
+    char szScene[32];
+    snprintf(szScene, sizeof(szScene), "/output/scene_%02d", nSceneId);
+    const std::string strFolder = strProjectFolder + szScene;
+    std::error_code ec;
+    std::filesystem::create_directories(strFolder, ec);
+    return WriteFileAtomic(strFolder + "/mirror_marks.txt", strText);
+}
+
 std::vector<std::string> IncrementArguments(const std::string &strProjectFolder, int32_t nSceneId, int32_t nNodeId,
                                             int32_t nParentId, int32_t nType, int32_t nHSweep, int32_t nDynamicDepth,
                                             int nWidth, int nHeight)
@@ -90,6 +113,8 @@ void BuildNodeProjection(const ProjectionSetup &s, const std::string &strGuid, i
                       [&](const ProjectInfo &tInfo, const std::string &strFolder, int w, int h) {
                           NodeInfo tNode;
                           s.project.GetNode(nNodeId, tNode);
+                          if (!WriteMirrorMarks(s.project, strFolder, tNode.scene_id))
+                              s.info.Append("cannot write the mirror marks\n");
                           return IncrementArguments(strFolder, tNode.scene_id, nNodeId, tNode.pnode_id, tNode.type,
                                                     tInfo.hsweep_count, tInfo.dynamic_depth_frame_count, w, h);
                       });

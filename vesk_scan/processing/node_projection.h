@@ -35,6 +35,10 @@ void BuildNodeProjection(const ProjectionSetup &s, const std::string &strGuid, i
 // Runs projection/single_fusion for the node alone, then sends node event 8.
 void BuildSingleFusion(const ProjectionSetup &s, const std::string &strGuid, int32_t nNodeId);
 
+// "output/scene_NN/mirror_marks.txt": the scene's mirror marks ("x y x2 y2"
+// in layout pixels), which the increment tool leaves out of what it sees.
+bool WriteMirrorMarks(CProject &project, const std::string &strProjectFolder, int32_t nSceneId);
+
 // The argument lists of the two tools (also shown in the information panel).
 std::vector<std::string> IncrementArguments(const std::string &strProjectFolder, int32_t nSceneId, int32_t nNodeId,
                                             int32_t nParentId, int32_t nType, int32_t nHSweep, int32_t nDynamicDepth,

@@ -29,6 +29,17 @@ bool CProject::ApplyProjectionMap(int nWidth, int nHeight, int32_t nSceneId)
         it->second.x = t.x;
         it->second.y = t.y;
         it->second.angle = t.fAngle;
+        it->second.match_share = t.fShare;
+        it->second.layout_alert = 0;
+    }
+    // Doubts of the latest run only: a node placed again may have lost them.
+    std::string strAlerts;
+    if (ReadRegularFile(strFolder + "out_alerts.txt", strAlerts) == FileReadResult::Ok) {
+        for (const NodeAlert &t : ParseNodeAlerts(strAlerts)) {
+            auto it = m_content.mapNodes.find(t.nNode);
+            if (it != m_content.mapNodes.end() && it->second.scene_id == nSceneId)
+                it->second.layout_alert = t.nFlags;
+        }
     }
     return true;
 }

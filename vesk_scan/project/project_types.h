@@ -95,6 +95,11 @@ struct NodeInfo {
     int32_t x = 0;
     int32_t y = 0;
     float angle = 0; // from the scene projection; not stored
+    // From the scene projection, not stored: the share of the node's walls
+    // that match the scene (-1: not known) and why its placement is in
+    // doubt (PLACEMENT_ALERT_* bits, 0: trusted).
+    float match_share = -1;
+    uint32_t layout_alert = 0;
     char desp[256] = {};
     bool standalone = false;
 };

@@ -97,7 +97,7 @@ int CVeskOperatorDlg::AddNodeItem(const NodeInfo &tNode, COLORREF crColor)
     snprintf(item.szText, sizeof(item.szText), "%02d", tNode.node_id);
     item.crColor = crColor;
     item.nLink = -1;
-    if (tNode.status != NODE_STATUS_READY && tNode.status != NODE_STATUS_DONE)
+    if ((tNode.status != NODE_STATUS_READY && tNode.status != NODE_STATUS_DONE) || tNode.layout_alert != 0)
         item.dwMask |= LAYOUT_MASK_ALERT;
     return pLayout->AddItem(item, LayoutData(tNode.node_id));
 }
@@ -451,7 +451,9 @@ void CVeskOperatorDlg::OnMsgNodeEvent(WPARAM wParam, LPARAM lParam)
         pLayout->Invalidate();
     } else if (nEvent == NODE_EVENT_LAYOUT_BUILT) {
         pLayout->SetItemColor(nItem, NODE_COLOR_SCANNED);
-        pLayout->SetItemMask(nItem, pLayout->GetItemMask(nItem) & ~LAYOUT_MASK_ALERT);
+        NodeInfo tNode; // a placement in doubt keeps its alert
+        const DWORD dwAlert = m_pProject->GetNode(nNode, tNode) && tNode.layout_alert != 0 ? LAYOUT_MASK_ALERT : 0;
+        pLayout->SetItemMask(nItem, (pLayout->GetItemMask(nItem) & ~LAYOUT_MASK_ALERT) | dwAlert);
         pLayout->Invalidate();
         UpdateSceneText();
     }

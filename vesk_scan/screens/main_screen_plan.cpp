@@ -137,6 +137,11 @@ void CVeskOperatorDlg::ShowNodeInfo(int32_t nNodeId)
     snprintf(szTime, sizeof(szTime), "%02d:%02d", nCost / 60, nCost % 60);
     snprintf(szLine, sizeof(szLine), "扫描用时:%s", szTime);
     items.push_back(MenuEntry(szLine));
+    if (tNode.match_share >= 0) {
+        snprintf(szLine, sizeof(szLine), "匹配度: %.0f%%%s", tNode.match_share * 100.0,
+                 tNode.layout_alert != 0 ? " (请检查)" : "");
+        items.push_back(MenuEntry(szLine));
+    }
     VeskUI_PopInfoBox(this, MENU_NODE_INFO, items, static_cast<DWORD>(nNodeId), 0xFFFFFF, -1);
 }
 

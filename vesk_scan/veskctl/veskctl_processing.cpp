@@ -7,6 +7,7 @@
 #include "processing/node_projection.h"
 #include "project/pack_progress.h"
 #include "project/project.h"
+#include "project/project_lock.h"
 #include "veskctl_command.h"
 #include "veskctl_project_folder.h"
 
@@ -96,13 +97,28 @@ bool ParseSize(const std::string &strSize, int &w, int &h)
     return sscanf(strSize.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0;
 }
 
+// Any node of the scene whose placement the tool doubts.
+bool AnyNodeFlagged(CProject &project, int32_t nSceneId, int w, int h)
+{
+    project.ApplyProjectionMap(w, h, nSceneId);
+    CProjectLockGuard lock(ProjectLock());
+    CProject::NodeIterator it;
+    for (const NodeInfo *p = project.FirstNodeOfScene(it, nSceneId); p != nullptr;
+         p = project.NextNodeOfScene(it, nSceneId))
+        if (p->layout_alert != 0)
+            return true;
+    return false;
+}
+
+// Exit 0: built and every node trusted; 2: built, but a node is flagged (the
+// warnings are on standard error); 1: not built, or a bad command line.
 int RunBuildLayout(const std::vector<std::string> &vArgs)
 {
     int w = 800, h = 600;
     bool bOk = vArgs.size() == 2 || (vArgs.size() == 4 && vArgs[2] == "--size" && ParseSize(vArgs[3], w, h));
     if (!bOk) {
         fprintf(stderr, "usage: veskctl project build-layout <project folder> <node id> [--size WxH]\n");
-        return 2;
+        return 1;
     }
     std::unique_ptr<CProject> pProject = OpenProjectFolder(vArgs[0]);
     if (!pProject)
@@ -115,7 +131,7 @@ int RunBuildLayout(const std::vector<std::string> &vArgs)
     }
     CInfoPanelText info;
     info.SetListener([](const std::string &strText) {
-        fputs(strText.c_str(), stdout);
+        fputs(strText.c_str(), strText.rfind("WARNING(", 0) == 0 ? stderr : stdout);
         fflush(stdout);
     });
     PrintingHost host;
@@ -124,7 +140,9 @@ int RunBuildLayout(const std::vector<std::string> &vArgs)
     std::string strToolDir = fs::read_symlink("/proc/self/exe").parent_path().string() + "/projection";
     ProjectionSetup s{*pProject, info, host, exec, [w, h] { return std::pair<int, int>{w, h}; }, strToolDir};
     BuildNodeProjection(s, pProject->GetGuid(), nNode);
-    return info.GetText().find("RESULT(SUCCESS") != std::string::npos ? 0 : 1;
+    if (info.GetText().find("RESULT(SUCCESS") == std::string::npos)
+        return 1;
+    return AnyNodeFlagged(*pProject, tNode.scene_id, w, h) ? 2 : 0;
 }
 
 } // namespace

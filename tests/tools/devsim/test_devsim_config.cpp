@@ -40,6 +40,21 @@ TEST(DevsimOptions, ReadsValuesInBothForms)
     EXPECT_TRUE(o.bColor3);
     EXPECT_TRUE(o.bSftpNoDelay);
     EXPECT_EQ(o.strDevParam, DefaultDevParam());
+    EXPECT_FALSE(o.tEffects.SensorEffects());
+    EXPECT_EQ(o.tEffects.nClutter, 0);
+    EXPECT_TRUE(o.tEffects.strMirror.empty());
+
+    DevsimOptions e;
+    ASSERT_EQ(Parse({"--root", "/r", "--depth-noise", "0.02", "--depth-outliers=0.1", "--clutter", "8", "--mirror",
+                     "hall-west", "--seed", "42"},
+                    e, strError),
+              0)
+        << strError;
+    EXPECT_DOUBLE_EQ(e.tEffects.dNoise, 0.02);
+    EXPECT_DOUBLE_EQ(e.tEffects.dOutliers, 0.1);
+    EXPECT_EQ(e.tEffects.nClutter, 8);
+    EXPECT_EQ(e.tEffects.strMirror, "hall-west");
+    EXPECT_EQ(e.tEffects.nSeed, 42u);
 }
 
 TEST(DevsimOptions, RefusesBadCommandLines)
@@ -55,6 +70,11 @@ TEST(DevsimOptions, RefusesBadCommandLines)
         {"--root", "/r", "--bogus"},
         {"--root", "/r", "--fault", "explode"},
         {"--root", "/r", "--max-dynamic-frames", "0"},
+        {"--root", "/r", "--depth-noise", "-0.1"},
+        {"--root", "/r", "--depth-outliers", "1.5"},
+        {"--root", "/r", "--clutter", "x"},
+        {"--root", "/r", "--mirror", "living-up"},
+        {"--root", "/r", "--seed", "-3"},
         {"--root"}, // value missing
     };
     for (const auto &vArgs : vCases) {
