@@ -146,7 +146,8 @@ std::vector<std::string> FilesBelow(const std::string &strFolder)
 TEST(VeskctlUpload, ArchivesLandAtGuidZipdataWhateverTheDataDirectory)
 {
     // 300 characters, in folders of at most 60 (a name has at most 255 bytes).
-    std::string strLong = "/tmp/vesk-long";
+    const std::string strLongTop = "/tmp/vesk-long-" + std::to_string(getpid());
+    std::string strLong = strLongTop;
     while (strLong.size() < 300)
         strLong += "/" + std::string(std::min<size_t>(59, 300 - strLong.size() - 1), 'd');
     for (const std::string strData : {std::string("/tmp/x/project_store/data"), strLong}) {
@@ -157,6 +158,8 @@ TEST(VeskctlUpload, ArchivesLandAtGuidZipdataWhateverTheDataDirectory)
             ASSERT_TRUE(env.StartSshd());
             CProject &p = env.MakeProject(1);
             const std::string strFolder = strData + "/project/" + p.GetGuid();
+            const std::string strTop = strData == strLong ? strLongTop : strData;
+            std::filesystem::remove_all(strTop);
             std::filesystem::create_directories(strData + "/project");
             std::filesystem::copy(p.GetProjectFolder(), strFolder, std::filesystem::copy_options::recursive);
             const std::string strErr = env.StartDir() + "/veskctl.err";
@@ -181,7 +184,7 @@ TEST(VeskctlUpload, ArchivesLandAtGuidZipdataWhateverTheDataDirectory)
                 EXPECT_TRUE(ReadTextFile(strServer + "/" + p.GetGuid() + "/zipdata/" + strName) ==
                             ReadTextFile(strZip + "/" + strName))
                     << strName << " differs";
-            std::filesystem::remove_all(strData.rfind("/tmp/vesk-long", 0) == 0 ? "/tmp/vesk-long" : strData);
+            std::filesystem::remove_all(strTop);
             if (!bOss)
                 std::filesystem::remove_all("/home/vesk/data/" + p.GetGuid());
         }
