@@ -348,7 +348,8 @@ TEST(UploadStop, AStopEndsAnObjectTransferInFlight)
     std::shared_ptr<UploadTask> pFirst = upload.Task();
     upload.Host().PostToMain(VESKMSG_UPLOAD_REQUEST, 0, 0);
     upload.Host().Pump([&] { return upload.Task() != pFirst; }, 5000);
-    upload.Host().Pump([&] { return upload.Task()->GetText().find(".7z") != std::string::npos; }, 60000);
+    // The request emptied the panel: a path in it is the new upload's first transfer.
+    upload.Host().Pump([&] { return upload.Info().GetText().find(".7z\r\n") != std::string::npos; }, 60000);
     EXPECT_LT(std::chrono::steady_clock::now() - tNext, std::chrono::seconds(15))
         << "the next upload waited behind the stopped transfer";
     upload.Host().PostToMain(VESKMSG_UPLOAD_STOP, 1, 0);
