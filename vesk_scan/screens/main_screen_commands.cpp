@@ -456,7 +456,7 @@ void CVeskOperatorDlg::OnMsgNodeEvent(WPARAM wParam, LPARAM lParam)
 void CVeskOperatorDlg::OnMsgSystemSetting()
 {
     CSysSetting dlg(GetConfig().IsSettingEnabled() ? FALSE : TRUE);
-    PlaceDialog(dlg, 3, 480);
+    PlaceDialog(dlg, 3, 540); // room for every row above the parameter field
     if (dlg.DoModal() == IDOK)
         GetConfig().Reload();
 }

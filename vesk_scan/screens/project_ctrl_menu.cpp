@@ -145,7 +145,8 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     y += 48 + Gap(6);
     Text(IDC_SCAN_LABEL, 0, y, W, 30, 20, VESK_TRANSPARENT, kLightText);
     y += 30 + Gap(6);
-    const int nPie = std::min(W - 40, static_cast<int>(240 * f));
+    // A shorter panel gives up some pie for the upload's speed line.
+    const int nPie = std::min(W - 40, static_cast<int>(240 * f) - (f < 1.0 ? 32 : 0));
     table.push_back({.nKind = CTRLKIND_PIEBAR,
                      .nID = IDC_SCAN,
                      .x = (W - nPie) / 2,
@@ -186,6 +187,7 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     y += nRowHeight + 4;
     Bar(IDC_UPLOAD_BAR, 84, y + 9, cxButton - 76, 12);
     Text(IDC_UPLOAD_PERCENT, W - 24 - 68, y, 68, 30, 18, VESK_TRANSPARENT, kLightText);
+    Text(IDC_UPLOAD_RATE, 24, y + 30, W - 48, 28, 18, VESK_TRANSPARENT, kLightText);
     if (!bMarks) {
         // Present for whoever looks them up, never shown.
         Image(IDC_MARK_IMAGE, 0, 0, 0, 0);
@@ -279,6 +281,8 @@ LRESULT CProjectCtrlMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case VESKMSG_UPLOAD_FINISHED:
         if (CWnd *pStop = GetCtrl(IDC_UPLOAD_STOP))
             pStop->ShowWindow(SW_HIDE);
+        KillTimer(TIMER_UPLOAD_RATE);
+        SetText(IDC_UPLOAD_RATE, "");
         return 0;
     case VESKMSG_PROJECT_NAME:
         SetCentred(IDC_PROJECT_NAME, lParam != 0 ? reinterpret_cast<const char *>(lParam) : "");
@@ -295,6 +299,10 @@ LRESULT CProjectCtrlMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void CProjectCtrlMenu::OnTimer(UINT_PTR nIDEvent)
 {
+    if (nIDEvent == TIMER_UPLOAD_RATE) {
+        ShowUploadRate();
+        return;
+    }
     if (nIDEvent != TIMER_SCAN_LOCK) {
         CVeskDialog::OnTimer(nIDEvent);
         return;
@@ -328,6 +336,11 @@ void CProjectCtrlMenu::OnProgress(WPARAM nKind, LPARAM lParam)
             pBar->Invalidate();
         }
         SetText(IDC_UPLOAD_PERCENT, Percent(nPercent));
+        // The first progress of an upload starts the line; it ends with the upload.
+        if (nPercent > 0 && GetCtrlText(IDC_UPLOAD_RATE).empty()) {
+            ShowUploadRate();
+            SetTimer(TIMER_UPLOAD_RATE, 1000);
+        }
         return;
     }
     case PROGRESS_SCAN: {
@@ -361,6 +374,17 @@ void CProjectCtrlMenu::OnProgress(WPARAM nKind, LPARAM lParam)
     default:
         return;
     }
+}
+
+void CProjectCtrlMenu::ShowUploadRate()
+{
+    std::string strRate;
+    if (SendToMain(VESKMSG_UPLOAD_RATE, reinterpret_cast<WPARAM>(&strRate)) == 0) {
+        KillTimer(TIMER_UPLOAD_RATE);
+        SetText(IDC_UPLOAD_RATE, "");
+        return;
+    }
+    SetText(IDC_UPLOAD_RATE, strRate);
 }
 
 void CProjectCtrlMenu::ResetProgress()

@@ -67,9 +67,21 @@ bool CUploadControl::HandleMessage(UINT nMsg, WPARAM wParam, LPARAM lParam, LRES
     case VESKMSG_UPLOAD_FINISHED:
         OnFinished(lParam);
         return true;
+    case VESKMSG_UPLOAD_RATE:
+        nResult = RateText(reinterpret_cast<std::string *>(wParam)) ? 1 : 0;
+        return true;
     default:
         return false;
     }
+}
+
+bool CUploadControl::RateText(std::string *pText) const
+{
+    if (!m_pCurrent || m_pCurrent->IsEnded() || m_pCurrent->IsStopped())
+        return false;
+    if (pText != nullptr)
+        *pText = m_pCurrent->Rate().Text();
+    return true;
 }
 
 std::string CUploadControl::UploadLogPath(const CProject &project)
