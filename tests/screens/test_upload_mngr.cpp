@@ -89,6 +89,18 @@ protected:
         return nStart == std::string::npos ? std::string() : strText.substr(nStart);
     }
 
+    // The batch dialog over the test's projects, shown.
+    std::unique_ptr<CUploadMngr> ShowDialog(MainStandIn &main)
+    {
+        auto pDlg = std::make_unique<CUploadMngr>(
+            nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); }, main.Control());
+        pDlg->SetIds(m_vIds);
+        pDlg->PreSetSize(0, 0, 1000, 760);
+        pDlg->Create(nullptr);
+        pDlg->ShowWindow(SW_SHOW);
+        return pDlg;
+    }
+
     static void Click(CUploadMngr &dlg, int nId)
     {
         CWnd *pCtrl = dlg.GetChild(dlg.CtrlId2Idx(nId));
@@ -106,12 +118,8 @@ protected:
 TEST_F(UploadMngrTest, ARowStopEndsOnlyItsProjectAndTheBatchGoesOn)
 {
     MainStandIn main;
-    CUploadMngr dlg(
-        nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); }, main.Control());
-    dlg.SetIds(m_vIds);
-    dlg.PreSetSize(0, 0, 1000, 760);
-    dlg.Create(nullptr);
-    dlg.ShowWindow(SW_SHOW);
+    std::unique_ptr<CUploadMngr> pDlg = ShowDialog(main);
+    CUploadMngr &dlg = *pDlg;
     EXPECT_EQ(Text(dlg, CUploadMngr::RowName(0)), "pack");
     EXPECT_FALSE(dlg.GetChild(dlg.CtrlId2Idx(CUploadMngr::RowStop(0)))->IsWindowVisible());
 
@@ -141,15 +149,45 @@ TEST_F(UploadMngrTest, ARowStopEndsOnlyItsProjectAndTheBatchGoesOn)
         GrabWindow(dlg).save(pszOut);
 }
 
+// Two row stops while the packing is long, then a row that runs to its end:
+// the stopped packings count into their own rows only, and the last project
+// is marked uploaded with every archive of it in the store.
+TEST_F(UploadMngrTest, RowStopsDuringLongPackingsDoNotCountIntoTheNextRow)
+{
+    for (const std::string &strGuid : m_vIds)
+        WriteTextFile(m_strRoot + "/" + strGuid + "/input/depth/location_01/big2.raw", RandomBytes(48 << 20, 4));
+    MainStandIn main;
+    std::unique_ptr<CUploadMngr> pDlg = ShowDialog(main);
+    CUploadMngr &dlg = *pDlg;
+    Click(dlg, CUploadMngr::IDC_START);
+    for (int nRow = 0; nRow < 2; ++nRow) {
+        ASSERT_EQ(dlg.GetCurrentIndex(), nRow);
+        Click(dlg, CUploadMngr::RowStop(nRow));
+        ASSERT_TRUE(WaitUntil([&] { return dlg.GetCurrentIndex() == nRow + 1; }, 30000));
+    }
+    VeskMessageBox_SetNextAnswer(IDOK); // the all-done box at the end
+    ASSERT_TRUE(WaitUntil([&] { return dlg.GetCurrentIndex() == -1; }, 240000));
+    EXPECT_EQ(dlg.GetRowStatus(0), "错误或终止");
+    EXPECT_EQ(dlg.GetRowStatus(1), "错误或终止");
+    EXPECT_EQ(dlg.GetRowStatus(2), "已完成");
+    EXPECT_EQ(UploadStatus(m_vIds[0]), 1);
+    EXPECT_EQ(UploadStatus(m_vIds[1]), 1);
+    EXPECT_EQ(UploadStatus(m_vIds[2]), 2);
+    const UploadCounts tCounts = main.Control()->Current()->GetCounts();
+    EXPECT_EQ(tCounts.okCount, tCounts.totalCount);
+    EXPECT_EQ(tCounts.doneCount, tCounts.totalCount) << "a stopped row's archives were counted here";
+    const std::string strZip = m_strRoot + "/" + m_vIds[2] + "/zipdata";
+    for (const auto &e : fs::directory_iterator(strZip))
+        EXPECT_TRUE(m_env.Oss().StoredObject(UPLOAD_BUCKET, m_vIds[2] + "/zipdata/" + e.path().filename().string()) ==
+                    ReadTextFile(e.path().string()))
+            << e.path().filename();
+}
+
 TEST_F(UploadMngrTest, TheMainStopHaltsTheSequence)
 {
     MainStandIn main;
-    CUploadMngr dlg(
-        nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); }, main.Control());
-    dlg.SetIds(m_vIds);
-    dlg.PreSetSize(0, 0, 1000, 760);
-    dlg.Create(nullptr);
-    dlg.ShowWindow(SW_SHOW);
+    std::unique_ptr<CUploadMngr> pDlg = ShowDialog(main);
+    CUploadMngr &dlg = *pDlg;
     Click(dlg, CUploadMngr::IDC_START);
     ASSERT_TRUE(WaitUntil(
         [&] { return main.Control()->Current() && main.Control()->Current()->GetCounts().okCount >= 1; }, 60000));

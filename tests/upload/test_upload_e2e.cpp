@@ -286,35 +286,6 @@ TEST(UploadPackingFails, TheUploadEndsIncompleteAtOnce)
 namespace
 {
 
-// One node uploaded alone is not the project: it stays unregistered and keeps
-// its status until the other node's archives are on the server too.
-TEST(UploadOneNode, TheProjectCountsAsUploadedOnlyWhenEveryNodeIsOnTheServer)
-{
-    UploadTestEnv env;
-    env.SetUploadUrl("oss");
-    ASSERT_TRUE(env.StartOssd());
-    CProject &p = env.MakeProject(2);
-    const std::vector<NodeInfo> vNodes = p.GetNodeList();
-    {
-        CHeadlessUpload upload;
-        upload.Open(&p);
-        ASSERT_TRUE(upload.Upload(vNodes[0].node_id, 120000));
-        EXPECT_TRUE(upload.Task()->IsComplete());
-        EXPECT_EQ(upload.BoxTexts().back(), kCompleteBox);
-    }
-    EXPECT_EQ(p.GetProjectInfo().upload_status, 0);
-    EXPECT_EQ(env.Registrations(), "");
-    {
-        CHeadlessUpload upload;
-        upload.Open(&p);
-        ASSERT_TRUE(upload.Upload(vNodes[1].node_id, 120000));
-    }
-    EXPECT_EQ(p.GetProjectInfo().upload_status, 2);
-    EXPECT_NE(env.Registrations().find(p.GetGuid()), std::string::npos);
-    for (const std::string &strName : env.LocalArchives())
-        EXPECT_TRUE(env.StoredArchive(strName) == ReadTextFile(env.LocalArchive(strName))) << strName;
-}
-
 // Stop, start, stop, start while the packing is long: each upload counts only
 // its own archives, and the last one ends complete with every archive stored.
 TEST(UploadRestarts, StopsDuringPackingNeverMixTheCountsOfTwoUploads)

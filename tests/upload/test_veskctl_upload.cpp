@@ -2,6 +2,7 @@
 // and a SIGKILL in the middle of an object upload followed by a second run
 // that sends only the missing parts.
 #include "app/async_exec.h"
+#include "project/project_file.h"
 #include "upload_test_env.h"
 
 #include <algorithm>
@@ -144,7 +145,10 @@ std::vector<std::string> FilesBelow(const std::string &strFolder)
 // archive paths are far over 255 bytes. Both routes.
 TEST(VeskctlUpload, ArchivesLandAtGuidZipdataWhateverTheDataDirectory)
 {
-    const std::string strLong = "/tmp/vesk-long-" + std::string(285, 'd'); // 300 characters
+    // 300 characters, in folders of at most 60 (a name has at most 255 bytes).
+    std::string strLong = "/tmp/vesk-long";
+    while (strLong.size() < 300)
+        strLong += "/" + std::string(std::min<size_t>(59, 300 - strLong.size() - 1), 'd');
     for (const std::string strData : {std::string("/tmp/x/project_store/data"), strLong}) {
         for (const char *pszTo : {"oss", "192.168.0.200"}) {
             SCOPED_TRACE(strData.substr(0, 40) + " " + pszTo);
@@ -153,7 +157,6 @@ TEST(VeskctlUpload, ArchivesLandAtGuidZipdataWhateverTheDataDirectory)
             ASSERT_TRUE(env.StartSshd());
             CProject &p = env.MakeProject(1);
             const std::string strFolder = strData + "/project/" + p.GetGuid();
-            std::filesystem::remove_all(strData);
             std::filesystem::create_directories(strData + "/project");
             std::filesystem::copy(p.GetProjectFolder(), strFolder, std::filesystem::copy_options::recursive);
             const std::string strErr = env.StartDir() + "/veskctl.err";
@@ -178,11 +181,68 @@ TEST(VeskctlUpload, ArchivesLandAtGuidZipdataWhateverTheDataDirectory)
                 EXPECT_TRUE(ReadTextFile(strServer + "/" + p.GetGuid() + "/zipdata/" + strName) ==
                             ReadTextFile(strZip + "/" + strName))
                     << strName << " differs";
-            std::filesystem::remove_all(strData);
+            std::filesystem::remove_all(strData.rfind("/tmp/vesk-long", 0) == 0 ? "/tmp/vesk-long" : strData);
             if (!bOss)
                 std::filesystem::remove_all("/home/vesk/data/" + p.GetGuid());
         }
     }
+}
+
+// One node uploaded alone is not the project: it stays unregistered and keeps
+// its status until the other node's archives are on the server too.
+TEST(VeskctlUpload, TheProjectCountsAsUploadedOnlyWhenEveryNodeIsOnTheServer)
+{
+    UploadTestEnv env;
+    ASSERT_TRUE(env.StartOssd());
+    CProject &p = env.MakeProject(2);
+    const std::vector<NodeInfo> vNodes = p.GetNodeList();
+    const std::string strErr = env.StartDir() + "/veskctl.err";
+    auto UploadStatus = [&] {
+        ProjectInfo tInfo;
+        return ReadProjectSummary(p.GetProjectFilePath(), tInfo) ? tInfo.upload_status : -1;
+    };
+    EXPECT_EQ(
+        WaitExit(StartVeskctl(
+            {"upload", p.GetProjectFolder(), "--node", std::to_string(vNodes[0].node_id), "--to", "oss"}, strErr)),
+        0)
+        << ReadTextFile(strErr);
+    EXPECT_EQ(UploadStatus(), 0);
+    EXPECT_EQ(env.Registrations(), "");
+    EXPECT_EQ(
+        WaitExit(StartVeskctl(
+            {"upload", p.GetProjectFolder(), "--node", std::to_string(vNodes[1].node_id), "--to", "oss"}, strErr)),
+        0)
+        << ReadTextFile(strErr);
+    EXPECT_EQ(UploadStatus(), 2);
+    EXPECT_NE(env.Registrations().find(p.GetGuid()), std::string::npos);
+    for (const std::string &strName : env.LocalArchives())
+        EXPECT_TRUE(env.StoredArchive(strName) == ReadTextFile(env.LocalArchive(strName))) << strName;
+}
+
+// A project id with blanks and shell characters reaches the server as one
+// folder name: rsync gets it as one word, not through the remote shell.
+TEST(VeskctlUpload, AProjectIdWithShellCharactersArrivesInItsOwnFolder)
+{
+    UploadTestEnv env;
+    ASSERT_TRUE(env.StartOssd());
+    ASSERT_TRUE(env.StartSshd());
+    CProject &p = env.MakeProject(1);
+    const std::string strGuid = "G (1) $x;y";
+    const std::string strFolder = p.GetProjectRoot() + "/" + strGuid;
+    std::filesystem::copy(p.GetProjectFolder(), strFolder, std::filesystem::copy_options::recursive);
+    const std::string strFile = strFolder + "/project.js";
+    std::string strJs = ReadTextFile(strFile);
+    const std::string strOld = "\"guid\":\"" + p.GetGuid() + "\"";
+    ASSERT_NE(strJs.find(strOld), std::string::npos);
+    strJs.replace(strJs.find(strOld), strOld.size(), "\"guid\":\"" + strGuid + "\"");
+    WriteTextFile(strFile, strJs);
+    const std::string strErr = env.StartDir() + "/veskctl.err";
+    EXPECT_EQ(WaitExit(StartVeskctl({"upload", strFolder, "--to", "192.168.0.200"}, strErr)), 0)
+        << ReadTextFile(strErr);
+    const std::string strRemote = "/home/vesk/data/" + strGuid + "/zipdata";
+    EXPECT_EQ(FilesBelow(strRemote), FilesBelow(strFolder + "/zipdata"));
+    EXPECT_TRUE(ReadTextFile(strRemote + "/base.7z") == ReadTextFile(strFolder + "/zipdata/base.7z"));
+    std::filesystem::remove_all("/home/vesk/data/" + strGuid);
 }
 
 // A packing killed while 7z writes leaves no archive that a later upload

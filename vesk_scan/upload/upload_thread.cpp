@@ -78,6 +78,13 @@ void CUploadRunner::HandleNotice(FileReadyNotice tNotice)
         Pause(500);
         m_queue.AddFront(tNotice);
         return;
+    } else if (nErrorCode == OSS_UPLOAD_ERR_HEAD) {
+        // The service does not answer at all: every archive after this one
+        // would wait out the same time limits. The upload ends incomplete.
+        task.SendText("对象存储服务无应答,上传终止\r\n");
+        Stop(task);
+        task.PostFinished();
+        return;
     }
     if (tNotice.final) {
         if (!task.GetTarget().bOss)

@@ -85,8 +85,8 @@ int UploadOne(const std::string &strFolder, int32_t nNode, const std::string &st
             tCounts.errorCount, upload.Control().WasRegistered() ? "yes" : "no");
     // One node's upload completes without registering while other nodes are
     // not on the server yet.
-    const bool bNeedRegistration = nNode < 0 || upload.Control().WasRegistered();
-    return upload.Control().WasComplete() && bNeedRegistration ? 0 : 1;
+    const bool bRegistrationOk = nNode >= 0 || upload.Control().WasRegistered();
+    return upload.Control().WasComplete() && bRegistrationOk ? 0 : 1;
 }
 
 // The unfinished uploads of the queue, in order; 0 when all of them completed.

@@ -172,8 +172,9 @@ int SetMethod(CURL *pCurl, const HttpRequest &tRequest, const HttpController &tC
     switch (tRequest.eMethod) {
     case HTTP_HEAD:
         AOS_SETOPT(pCurl, CURLOPT_NOBODY, 1L);
-        // No body flows, so the low-speed limit never sees a stalled answer.
-        AOS_SETOPT(pCurl, CURLOPT_TIMEOUT, static_cast<long>(tCtl.nConnectTimeout + tCtl.nSpeedTime));
+        // No body flows, so the low-speed limit never sees a stalled answer:
+        // the whole call gets the time a stalled transfer gets.
+        AOS_SETOPT(pCurl, CURLOPT_TIMEOUT, static_cast<long>(tCtl.nSpeedTime));
         break;
     case HTTP_PUT:
         AOS_SETOPT(pCurl, CURLOPT_UPLOAD, 1L);
