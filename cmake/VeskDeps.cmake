@@ -2,6 +2,10 @@
 # Each part links the ones it uses; nothing here is built.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+# Header-only; its event reader lists projects without building a tree per file.
+find_path(RAPIDJSON_INCLUDE_DIR rapidjson/reader.h REQUIRED)
+add_library(rapidjson::rapidjson INTERFACE IMPORTED)
+set_target_properties(rapidjson::rapidjson PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${RAPIDJSON_INCLUDE_DIR})
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)

@@ -163,8 +163,9 @@ References ReferenceSeconds(const DeviceTestConfig &config, const std::string &s
     return t;
 }
 
-// The ratio of one case; a negative value when the case failed.
-double RunCase(bool bRuntimeDownload, bool bNoDelay, double dGoal)
+// The ratio of one case; a negative value when the case failed. dShare gets
+// the console's share after it read the final line, over psftp -b alone.
+double RunCase(bool bRuntimeDownload, bool bNoDelay, double dGoal, double &dShare)
 {
     DeviceConfigValues tValues;
     tValues.bRuntimeDownload = bRuntimeDownload;
@@ -234,6 +235,7 @@ double RunCase(bool bRuntimeDownload, bool bNoDelay, double dGoal)
     printf("ratio: %.2f (goal at most %.1f)\n", dConsole / tRef.dSftp, dGoal);
     printf("  psftp alone / sftp (the tool's share):                 %.2f\n", tRef.dPsftp / tRef.dSftp);
     printf("  after the poll read it / psftp alone (the console's):  %.2f\n", dAfterRead / tRef.dPsftp);
+    dShare = dAfterRead / tRef.dPsftp;
     return dConsole / tRef.dSftp;
 }
 
@@ -245,12 +247,24 @@ int RunBench(const std::string &strCase)
         return 2;
     }
     bool bOk = true;
-    if (strCase.empty() || strCase == "runtime")
-        bOk = RunCase(true, false, 1.5) >= 0;
-    if (strCase.empty() || strCase == "complete")
-        bOk = RunCase(false, false, 1.2) >= 0 && bOk;
-    if (strCase.empty() || strCase == "complete-nodelay")
-        bOk = RunCase(false, true, 1.2) >= 0 && bOk;
+    // The last line: the largest share of the console among the cases run.
+    double dWorst = -1;
+    const char *pszWorst = "";
+    auto run = [&](const char *pszName, bool bRuntime, bool bNoDelay, double dGoal) {
+        if (!strCase.empty() && strCase != pszName)
+            return;
+        double dShare = -1;
+        bOk = RunCase(bRuntime, bNoDelay, dGoal, dShare) >= 0 && bOk;
+        if (dShare > dWorst) {
+            dWorst = dShare;
+            pszWorst = pszName;
+        }
+    };
+    run("runtime", true, false, 1.5);
+    run("complete", false, false, 1.2);
+    run("complete-nodelay", false, true, 1.2);
+    if (dWorst >= 0)
+        printf("console's share after the final status line / psftp -b alone: %.2f (%s)\n", dWorst, pszWorst);
     return bOk ? 0 : 1;
 }
 

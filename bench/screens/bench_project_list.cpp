@@ -1,22 +1,26 @@
-// Speed of the project manager's page fill with 1,000 projects of 300 nodes
-// each: the first fill (every project file read once for the order) and a
-// second fill after one project changed (one file read again, the others
-// only looked at), each against a plain read of the same files' bytes.
-// Runs alternate, best of several; prints both ratios.
+// Speed of the project manager's list with 1,000 projects of 300 nodes each,
+// against a plain read of the same files' bytes:
+// - first fill: a screen made with no summary store, up to its filled first
+//   page (every project file read once for the order);
+// - warm start fill: the same after a restart, with the store the first one
+//   left (one small file read, the project files only looked at);
+// - a fill after one project changed (one file read again).
+// Runs alternate, best of several.
 //
 //   bench_project_list [runs (default 5)] [projects (default 1000)]
 #include "app/config.h"
 #include "app/operator_app_panels.h"
+#include "bench_projects.h"
 #include "screens/project_mngr.h"
 #include "window/app_context.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -26,47 +30,20 @@ namespace
 {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kNodes = 300;
 
 double Seconds(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-std::string ProjectText(int i, int nNodes)
+// Makes the screen as the start does and waits for its filled first page.
+void OpenScreen(CProjectMngr &mngr)
 {
-    std::ostringstream ss;
-    char szCtime[32];
-    std::snprintf(szCtime, sizeof szCtime, "2026-%02d-%02d %02d:%02d:00", 1 + i % 12, 1 + i % 28, i % 24, i % 60);
-    ss << "{\"guid\":\"b" << i << "\",\"name\":\"项目" << i << "\",\"creator\":\"system\",\"ctime\":\"" << szCtime
-       << "\",\"utime\":\"" << szCtime << "\",\"desp\":\"基准测试用的项目\",\"status\":0,\"upload_status\":" << i % 3
-       << ",\"scene_count\":" << 1 + i % 2
-       << ",\"sweep_param\":\"-chauto,none -M1 -mhc0,hc60x5,h60 HV6x3\",\"scene_list\":[{\"scene_id\":0,\"name\":"
-          "\"场景1\",\"floor\":0}],\"node_list\":[";
-    for (int n = 1; n <= nNodes; ++n)
-        ss << (n > 1 ? "," : "") << "{\"node_id\":" << n << ",\"pnode_id\":" << n - 1
-           << ",\"status\":2,\"type\":0,\"timecost\":95,\"error\":0,\"scene_id\":0,\"room_no\":" << n % 9
-           << ",\"x\":" << 100 + n * 7 % 900 << ",\"y\":" << 80 + n * 13 % 600
-           << ",\"desp\":\"采集点说明文字\",\"standalone\":0}";
-    ss << "],\"mark_list\":[]}\n";
-    return ss.str();
-}
-
-// Reads every project.js whole, as a plain reference.
-size_t PlainRead(const std::string &strRoot)
-{
-    size_t nBytes = 0;
-    for (const auto &entry : fs::directory_iterator(strRoot)) {
-        std::ifstream in(entry.path() / "project.js", std::ios::binary);
-        std::string strData((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        nBytes += strData.size();
-    }
-    return nBytes;
-}
-
-void WriteFileViaRename(const std::string &strPath, const std::string &strText)
-{
-    std::ofstream(strPath + ".tmp", std::ios::binary) << strText;
-    fs::rename(strPath + ".tmp", strPath);
+    mngr.PreSetSize(0, 0, 1920, 1080);
+    mngr.Create(nullptr);
+    while (mngr.IsListLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
 }
 
 } // namespace
@@ -85,51 +62,51 @@ int main(int argc, char **argv)
     std::ofstream(strBase + "/start/config.js") << "{}";
     CVeskAppContext app(argc, argv);
     GetConfig().Load(strBase + "/start");
-    const std::string strLocal = GetConfig().GetLocalFilePath();
-    auto UseDataDir = [&](const std::string &strDir) {
-        std::ofstream(strLocal) << "data_dir=" << strDir << "\n";
-        GetConfig().Reload();
-    };
+    std::ofstream(GetConfig().GetLocalFilePath()) << "data_dir=" << strBase << "/data\n";
+    GetConfig().Reload();
+    const std::string strStore = GetConfig().GetWorkDir() + "/project_summaries.js";
 
     const std::string strRoot = strBase + "/data/project";
-    std::fprintf(stderr, "writing %d projects of 300 nodes...\n", nProjects);
-    for (int i = 0; i < nProjects; ++i) {
-        fs::create_directories(strRoot + "/b" + std::to_string(i));
-        std::ofstream(strRoot + "/b" + std::to_string(i) + "/project.js", std::ios::binary) << ProjectText(i, 300);
-    }
+    std::fprintf(stderr, "writing %d projects of %d nodes...\n", nProjects, kNodes);
+    WriteBenchProjects(strRoot, nProjects, kNodes);
     AllocPanelTable();
-    double dPlain = 1e9, dFirst = 1e9, dSecond = 1e9;
+    double dPlain = 1e9, dFirst = 1e9, dWarm = 1e9, dChanged = 1e9;
     size_t nBytes = 0;
     for (int r = 0; r < nRuns; ++r) {
         auto t0 = Clock::now();
-        nBytes = PlainRead(strRoot);
+        nBytes = PlainReadProjects(strRoot);
         dPlain = std::min(dPlain, Seconds(t0));
 
-        // A new screen made over an empty data directory, then pointed at the projects.
-        UseDataDir(strBase + "/empty");
+        fs::remove(strStore);
+        {
+            CProjectMngr mngr;
+            t0 = Clock::now();
+            OpenScreen(mngr);
+            dFirst = std::min(dFirst, Seconds(t0));
+        }
         CProjectMngr mngr;
-        mngr.PreSetSize(0, 0, 1920, 1080);
-        mngr.Create(nullptr);
-        UseDataDir(strBase + "/data");
         t0 = Clock::now();
-        mngr.ReloadProjectList();
-        mngr.FillPage(0, nullptr);
-        dFirst = std::min(dFirst, Seconds(t0));
+        OpenScreen(mngr);
+        dWarm = std::min(dWarm, Seconds(t0));
+        if (mngr.GetSummaryCache().GetParseCount() != 0 || mngr.GetProjectCount() != static_cast<size_t>(nProjects))
+            std::fprintf(stderr, "unexpected: warm start parsed %zu files, listed %zu projects\n",
+                         mngr.GetSummaryCache().GetParseCount(), mngr.GetProjectCount());
 
-        const std::string strChanged = strRoot + "/b" + std::to_string(r % nProjects) + "/project.js";
-        WriteFileViaRename(strChanged, ProjectText(r % nProjects, 300));
-        const size_t nParsesBefore = mngr.GetSummaryCache().GetParseCount();
+        RewriteBenchProject(strRoot, r % nProjects, kNodes);
         t0 = Clock::now();
         mngr.FillPage(0, nullptr);
-        dSecond = std::min(dSecond, Seconds(t0));
-        if (mngr.GetSummaryCache().GetParseCount() != nParsesBefore + 1)
-            std::fprintf(stderr, "unexpected: %zu parses in the second fill\n",
-                         mngr.GetSummaryCache().GetParseCount() - nParsesBefore);
+        dChanged = std::min(dChanged, Seconds(t0));
+        if (mngr.GetSummaryCache().GetParseCount() != 1)
+            std::fprintf(stderr, "unexpected: %zu parses after one file changed\n",
+                         mngr.GetSummaryCache().GetParseCount());
     }
     std::printf("projects: %d, %.1f MB of project files\n", nProjects, static_cast<double>(nBytes) / 1e6);
     std::printf("plain read of all files:     %8.1f ms\n", dPlain * 1e3);
-    std::printf("first fill of page 0:        %8.1f ms  ratio %.2f\n", dFirst * 1e3, dFirst / dPlain);
-    std::printf("second fill, one changed:    %8.1f ms  ratio %.3f\n", dSecond * 1e3, dSecond / dPlain);
+    std::printf("first fill:                  %8.1f ms\n", dFirst * 1e3);
+    std::printf("warm start fill:             %8.1f ms\n", dWarm * 1e3);
+    std::printf("fill after one changed:      %8.1f ms  ratio %.3f\n", dChanged * 1e3, dChanged / dPlain);
+    std::printf("first fill ratio %.2f\n", dFirst / dPlain);
+    std::printf("warm start fill ratio %.2f\n", dWarm / dPlain);
     fs::remove_all(strBase);
     return 0;
 }

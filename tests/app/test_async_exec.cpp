@@ -257,8 +257,10 @@ TEST(AsyncExec, MissingProgramFailsToStartWithMessage)
 {
     CAsyncExec exec;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(exec.Execute("vesk-no-such-tool", {"-x"}));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "standard output is for results";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Execute err:vesk-no-such-tool:vesk-no-such-tool -x\nvesk-no-such-tool is missing\n");
     EXPECT_EQ(exec.GetProcessId(), -1);
     EXPECT_TRUE(exec.Wait(100)); // nothing to wait for
@@ -385,7 +387,10 @@ TEST(KillByName, EndsOwnDescendantsOnlyAndLeavesUnrelatedProcessOfSameName)
     ASSERT_TRUE(ownViaShell.Execute("sh", {"-c", "'" + strCopy + "' 30; echo done"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
+    const pid_t nOwn = own.GetProcessId();
     EXPECT_EQ(KillByName("vesk-sleeper.exe"), 2);
+    // It returns once the killed are gone: the next psftp must not meet the last one.
+    EXPECT_FALSE(ProcessAlive(nOwn));
     EXPECT_TRUE(own.Wait(2000));
     EXPECT_EQ(own.GetExitCode(), 128 + SIGKILL);
     std::vector<std::string> vLines;

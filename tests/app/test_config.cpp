@@ -328,10 +328,29 @@ TEST_F(ConfigTest, RegistryValuesAndMissingValueMessage)
     WriteTextFile(m_tmp.Sub("registry.conf"), "; machine settings\noss_endpoint = http://127.0.0.1:9000\n");
     EXPECT_EQ(RegistryFilePath(), m_tmp.Sub("registry.conf"));
     EXPECT_EQ(ReadRegistryValue("oss_endpoint"), "http://127.0.0.1:9000");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(ReadRegistryValue("reg_url"), "");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Get reg key error:<" + m_tmp.Sub("registry.conf") + "> <reg_url>\n");
+    const std::string strMissing = "Get reg key error:<" + m_tmp.Sub("registry.conf") + "> <reg_url>\n";
+    // Standard output is veskctl's result; an optional value's absence is
+    // news only while tracing.
+    const struct {
+        bool bOptional;
+        const char *pszTrace;
+        bool bReported;
+    } cases[] = {
+        {false, nullptr, true}, {false, "1", true}, {true, nullptr, false}, {true, "", false}, {true, "1", true},
+    };
+    for (const auto &c : cases) {
+        if (c.pszTrace != nullptr)
+            setenv("VESK_TRACE", c.pszTrace, 1);
+        else
+            unsetenv("VESK_TRACE");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.bOptional ? ReadOptionalRegistryValue("reg_url") : ReadRegistryValue("reg_url"), "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.bReported ? strMissing : "")
+            << "optional " << c.bOptional << " trace " << (c.pszTrace ? c.pszTrace : "unset");
+    }
+    unsetenv("VESK_TRACE");
     unsetenv("VESK_REGISTRY_FILE");
     EXPECT_EQ(RegistryFilePath(), "/etc/veskscan/registry.conf");
 }

@@ -16,7 +16,7 @@ TEST(TaskQueue, RunsJobsInArrivalOrderOnOneOtherThread)
     std::vector<int> vOrder;
     std::vector<std::thread::id> vThreads;
     std::promise<void> gate, done;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     {
         TaskQueue queue;
         // The first job holds the worker until all three are listed.
@@ -30,7 +30,7 @@ TEST(TaskQueue, RunsJobsInArrivalOrderOnOneOtherThread)
         gate.set_value();
         done.get_future().wait();
     }
-    std::string strOut = testing::internal::GetCapturedStdout();
+    std::string strOut = testing::internal::GetCapturedStderr();
     EXPECT_EQ(vOrder, (std::vector<int>{1, 2, 3}));
     ASSERT_EQ(vThreads.size(), 3u);
     EXPECT_NE(vThreads[0], std::this_thread::get_id());

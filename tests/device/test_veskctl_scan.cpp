@@ -63,6 +63,9 @@ TEST(VeskctlScan, DeviceInfoScanAndVerify)
 
     RunResult info = Veskctl(config, "device info");
     ASSERT_EQ(info.nExit, 0) << info.strOut;
+    // Standard output is the JSON and nothing else (veskctl device info | jq).
+    Json::Value jsWhole;
+    EXPECT_TRUE(Json::Reader().parse(info.strOut, jsWhole) && jsWhole.isObject()) << info.strOut;
     EXPECT_EQ(LastJsonLine(info.strOut)["devsn"].asString(), "VS2024000118");
     EXPECT_EQ(LastJsonLine(info.strOut)["version"].asString(), "VeskCapture 1.4.2");
 

@@ -1,6 +1,7 @@
 #include "app/file_utils.h"
 #include "project/delete_project.h"
 #include "temp_dir.h"
+#include "undeletable_file.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -331,4 +332,21 @@ TEST(FileUtils, DeleteProjectRemovesOnlyACataloguedProjectFolder)
     EXPECT_FALSE(Exists(strRoot + "/guid-1"));
     EXPECT_EQ(mapCatalogue.count("guid-1"), 0u);
     EXPECT_TRUE(Exists(strRoot + "/guid-2/project.js"));
+}
+
+// A folder that cannot be removed whole is reported, and the project stays
+// in the catalogue (and on disk, project file included) with what is left.
+TEST(FileUtils, DeleteProjectThatCannotBeRemovedIsReported)
+{
+    TempDir tmp;
+    const std::string strRoot = tmp.Sub("project");
+    ASSERT_TRUE(WriteTextFile(strRoot + "/guid-1/project.js", "{}"));
+    UndeletableFile locked(strRoot + "/guid-1/input/color/location_01/h0_v0_color.jpg");
+    if (!locked.IsLocked())
+        GTEST_SKIP() << "this file system cannot lock a file against deletion";
+    std::map<std::string, std::string> mapCatalogue{{"guid-1", "guid-1"}};
+    EXPECT_FALSE(DeleteProject(mapCatalogue, strRoot, "guid-1"));
+    EXPECT_EQ(mapCatalogue.count("guid-1"), 1u);
+    // Its file is kept: the list still shows it and it still opens.
+    EXPECT_TRUE(Exists(strRoot + "/guid-1/project.js"));
 }

@@ -564,6 +564,26 @@ TEST_F(ProjectTest, CloseSavesOnlyDirtyOpenProjects)
     }
 }
 
+// A project whose folder was deleted (in the project manager) while it was
+// open is never written again: neither by a save nor when it is let go.
+TEST_F(ProjectTest, ADeletedProjectIsNotBroughtBack)
+{
+    const std::string strGuid = Create()->GetGuid();
+    const std::string strFolder = m_strRoot + "/" + strGuid;
+    for (bool bCreatedHere : {false, true}) {
+        SCOPED_TRACE(bCreatedHere ? "created" : "opened");
+        std::unique_ptr<CProject> p = bCreatedHere ? Create() : Reopen(strGuid);
+        const std::string strOwnFolder = m_strRoot + "/" + p->GetGuid();
+        NodeAt(*p, 10, 10); // dirty
+        fs::remove_all(strOwnFolder);
+        EXPECT_FALSE(p->Save(false));
+        EXPECT_FALSE(p->Save(true));
+        p.reset();
+        EXPECT_FALSE(fs::exists(strOwnFolder));
+    }
+    EXPECT_FALSE(fs::exists(strFolder));
+}
+
 TEST_F(ProjectTest, WriteNodeLogReplacesTheFile)
 {
     auto p = Create();

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <regex>
 #include <string>
 #include <sys/stat.h>
@@ -328,6 +329,93 @@ TEST(ProjectSummary, HeaderLimitsDefaultsAndNodeCount)
     EXPECT_EQ(t.upload_status, 0);
     EXPECT_STREQ(t.dev_param, "");
     EXPECT_EQ(nNodes, 2);
+}
+
+// The list reader skips through the text instead of building a tree; for every
+// kind of file it must agree with the full loader on the header, on the node
+// count and on whether the file is readable at all.
+TEST(ProjectSummary, AgreesWithTheFullLoader)
+{
+    const std::string strWritten = CompactJsonText(ProjectToJson(SmallProject()));
+    const struct {
+        const char *pszName;
+        std::string strText;
+    } aCases[] = {
+        {"as the console writes it", strWritten},
+        {"header after the node records",
+         R"({"node_list":[1,2],"node_info":[{"node_id":1,"name":"not me"},{"node_id":2}],"name":"后","ctime":)"
+         R"("2024-05-06 07:08:09","upload_status":2,"scene_count":3,"sweep_param":"a -y"})"},
+        {"same names inside records and nested lists",
+         R"({"name":"top","scene_info":[{"name":"scene","scene_count":9,"status":[1]}],"x":{"status":7,"name":)"
+         R"("deep"},"status":4})"},
+        {"a later member replaces an earlier one", R"({"name":"first","name":"second","status":1,"status":2})"},
+        {"a later member of a wrong type reads as absent",
+         R"({"name":"first","name":5,"scene_count":4,"scene_count":"4"})"},
+        {"wrong types", R"({"name":["x"],"ctime":{"a":1},"status":"3","upload_status":true,"scene_count":null,)"
+                        R"("image_count":1.5,"desp":12,"node_list":{"a":1}})"},
+        {"whole reals and range edges",
+         R"({"status":2.0,"image_count":1e2,"upload_status":2147483647,"scene_count":-2147483648})"},
+        {"beyond a 32-bit integer",
+         R"({"status":2147483648,"image_count":-2147483649,"upload_status":18446744073709551615,"scene_count":1e300})"},
+        {"escapes", R"({"name":"a\"b\\c\u00e9\ud83d\ude00","desp":"line\nnext"})"},
+        {"comments and trailing commas", "{/* c */\"name\":\"n\", // line\n\"node_list\":[1,2,],}"},
+        {"node list of nested lists", R"({"node_list":[[1,2],[3],{"a":[4,5]}]})"},
+        {"empty object", "{}"},
+        {"byte order mark", "\xEF\xBB\xBF{\"name\":\"bom\"}"},
+        {"raw control character in text", "{\"name\":\"a\tb\"}"},
+        {"nesting at the limit", "{\"a\":" + std::string(254, '[') + std::string(254, ']') + "}"},
+        {"nesting beyond the limit", "{\"a\":" + std::string(300, '[') + std::string(300, ']') + "}"},
+        {"text after a nul", strWritten.substr(0, strWritten.size() - 2) + std::string(1, '\0') + "}\n"},
+    };
+    TempDir dir;
+    const std::string strPath = dir.Sub("project.js");
+    for (const auto &c : aCases) {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_TRUE(WriteTextFile(strPath, c.strText));
+        ProjectContent tFull;
+        const bool bLoaded = LoadProjectFile(strPath, tFull);
+        auto pSummary = std::make_unique<ProjectInfo>();
+        int32_t nNodes = -1;
+        ASSERT_EQ(ReadProjectSummary(strPath, *pSummary, &nNodes), bLoaded);
+        if (!bLoaded)
+            continue;
+        const ProjectInfo &a = tFull.tInfo, &b = *pSummary;
+        const std::pair<const char *, const char *> aTexts[] = {
+            {a.guid, b.guid},
+            {a.name, b.name},
+            {a.ctime, b.ctime},
+            {a.utime, b.utime},
+            {a.upload_time, b.upload_time},
+            {a.creator, b.creator},
+            {a.desp, b.desp},
+            {a.dev_id, b.dev_id},
+            {a.dev_ver, b.dev_ver},
+            {a.dev_mac, b.dev_mac},
+            {a.oper_ver, b.oper_ver},
+            {a.customer_project_id, b.customer_project_id},
+            {a.sweep_param, b.sweep_param},
+            {a.dev_param, b.dev_param},
+        };
+        for (const auto &[pszFull, pszSummary] : aTexts)
+            EXPECT_STREQ(pszFull, pszSummary);
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.upload_status, b.upload_status);
+        EXPECT_EQ(a.scene_count, b.scene_count);
+        EXPECT_EQ(a.image_count, b.image_count);
+        EXPECT_EQ(strstr(a.sweep_param, "-y") != nullptr, b.y_flag);
+        Json::Value js;
+        ASSERT_TRUE(ReadJsonFile(strPath, js));
+        EXPECT_EQ(js["node_list"].isArray() ? static_cast<int32_t>(js["node_list"].size()) : 0, nNodes);
+    }
+}
+
+TEST(ProjectSummary, GbkFileFromTheWindowsConsoleReads)
+{
+    ProjectInfo t;
+    ASSERT_TRUE(ReadProjectSummary(SourceData("gbk_project.js"), t));
+    EXPECT_STREQ(t.creator, "张工");
+    EXPECT_STREQ(t.name, "样板间");
+    EXPECT_STREQ(t.desp, "一楼 嘰 大厅");
 }
 
 TEST(FixedText, CutsOnCharacterBoundary)

@@ -226,6 +226,11 @@ void MainScreenTest::InNextDialog(const std::function<void(CDialog &)> &fn)
     WhenModal([](CDialog *p) { return !IsMenu(p); }, fn);
 }
 
+void MainScreenTest::InNextMenu(const std::function<void(CDialog &)> &fn)
+{
+    WhenModal(IsMenu, fn);
+}
+
 std::string MainScreenTest::TakeBoxText()
 {
     std::string strText = VeskMessageBox_LastText();

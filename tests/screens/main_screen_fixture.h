@@ -61,6 +61,8 @@ protected:
     // The next modal dialog other than a pop-up menu: fn runs inside it and
     // must end it.
     void InNextDialog(const std::function<void(CDialog &)> &fn);
+    // The same for the next pop-up menu or info box.
+    void InNextMenu(const std::function<void(CDialog &)> &fn);
     // The text of the last message box, then cleared.
     std::string TakeBoxText();
 

@@ -7,9 +7,11 @@
 #include "controls/vesk_multi_image.h"
 #include "device/similarity_check.h"
 #include "layout/layout.h"
+#include "lists/list_ctrl.h"
 #include "main_screen_fixture.h"
 #include "processing/layout_view.h"
 #include "project/project.h"
+#include "screen_test_util.h"
 #include "screens/info_panel.h"
 #include "screens/main_screen_scan.h"
 #include "screens/project_mngr.h"
@@ -20,6 +22,7 @@
 #include "window_test_util.h"
 
 #include <QImage>
+#include <QListWidget>
 #include <QWidget>
 #include <filesystem>
 #include <random>
@@ -262,6 +265,57 @@ TEST_F(MainScreenCommands, CloseLeavesEditModeStoresThePanAndSaves)
     EXPECT_EQ(tScene.scene_y_offset, PLAN_PAN_STEP);
 }
 
+// Back on the project manager, the closed project's cell shows what changed
+// while it was open (here an upload), not what it showed at start.
+TEST_F(MainScreenCommands, CloseRefreshesTheProjectsCell)
+{
+    std::string strGuid = MakeProject({"场景1"}, {{0, 200, 150, NODE_STATUS_DONE}});
+    Run([&] {
+        auto *pMngr = dynamic_cast<CProjectMngr *>(GetPanel(PANEL_PROJECT_MNGR));
+        ASSERT_NE(pMngr, nullptr);
+        auto *pView = pMngr->GetGrid()->GetWidget()->findChild<QListWidget *>();
+        ASSERT_NE(pView, nullptr);
+        ASSERT_EQ(pView->count(), 2);
+        auto cell = [&] { return pView->item(1)->icon().pixmap(240, 180).toImage().copy(4, 4, 24, 24); };
+        const QImage before = cell();
+        ASSERT_EQ(Load(strGuid, 0), TRUE);
+        Project().SetUploadStatus(2);
+        ASSERT_TRUE(Project().Save(false));
+        EXPECT_EQ(m_dlg.SendMessage(VESKMSG_CLOSE_PROJECT), TRUE);
+        ASSERT_EQ(pView->count(), 2);
+        EXPECT_NE(cell(), before) << "no upload badge on the closed project's cell";
+    });
+}
+
+// The project open on the main screen, deleted in the project manager, is
+// closed there first and never saved back, neither by opening another
+// project nor by the quit.
+TEST_F(MainScreenCommands, DeletingTheOpenProjectClosesItAndItStaysDeleted)
+{
+    const std::string strOther = MakeProject({"场景1"}, {}, "other");
+    const std::string strGuid = MakeProject({"场景1"}, {{0, 200, 150, NODE_STATUS_DONE}}, "deleted");
+    const std::string strFolder = ProjectRoot() + "/" + strGuid;
+    Run([&] {
+        auto *pMngr = dynamic_cast<CProjectMngr *>(GetPanel(PANEL_PROJECT_MNGR));
+        ASSERT_NE(pMngr, nullptr);
+        ASSERT_EQ(Load(strGuid, 0), TRUE);
+        Project().SetUploadStatus(2); // unsaved: the project is dirty
+        ::TapCtrl(*pMngr, CProjectMngr::IDC_LOCK);
+        int k = 1;
+        while (k < pMngr->GetGrid()->GetItemCount() &&
+               static_cast<const char *>(pMngr->GetGrid()->GetItemUserData(k)) != strGuid)
+            ++k;
+        ASSERT_LT(k, pMngr->GetGrid()->GetItemCount());
+        TapGridCell(*pMngr, CProjectMngr::IDC_GRID, k);
+        VeskMessageBox_SetNextAnswer(IDOK);
+        ::TapCtrl(*pMngr, CProjectMngr::IDC_DELETE);
+        EXPECT_FALSE(std::filesystem::exists(strFolder));
+        EXPECT_TRUE(Project().IsClosed());
+        ASSERT_EQ(Load(strOther, 0), TRUE);
+    });
+    EXPECT_FALSE(std::filesystem::exists(strFolder)) << "the deleted project came back";
+}
+
 TEST_F(MainScreenCommands, ProjectPropertiesAreShownReadOnlyAndTheLogButtonShowsTheInformationPanel)
 {
     std::string strGuid = MakeProject({"场景1"}, {{0, 200, 150, NODE_STATUS_DONE}}, "My house");
@@ -313,6 +367,38 @@ TEST_F(MainScreenCommands, SettingsAreReadOnlyUnlessTheSettingsFlagIsSet)
     EXPECT_EQ(rc, CRect(320, 135, 800, 615)); // 480 x max(1080 / 3, 480)
 }
 
+// Saving another data directory in the settings shows that directory's
+// projects at once; the project manager is out of reach while they are up.
+TEST_F(MainScreenCommands, AnotherDataDirectoryFromTheSettingsIsListedAtOnce)
+{
+    MakeProject({"场景1"}, {}, "old");
+    const std::string strOtherData = m_dir.Sub("other");
+    CProject other(strOtherData + "/project");
+    ASSERT_TRUE(other.CreateNew("new one", "tester", "a model", "", ""));
+    ASSERT_TRUE(other.Save(false));
+    ASSERT_TRUE(WriteTextFile(StartDir() + "/config.js", "{\"enable_setting\":\"enabled\"}"));
+    GetConfig().Reload();
+    Run([&] {
+        auto *pMngr = dynamic_cast<CProjectMngr *>(GetPanel(PANEL_PROJECT_MNGR));
+        ASSERT_NE(pMngr, nullptr);
+        ASSERT_EQ(CtrlText(*pMngr, CProjectMngr::IDC_COUNTER), "1 models, 1/1");
+        BOOL bMngrEnabledInside = TRUE;
+        InNextDialog([&](CDialog &dlg) {
+            auto &settings = dynamic_cast<CSysSetting &>(dlg);
+            bMngrEnabledInside = pMngr->IsWindowEnabled();
+            TypeByInputMethod(settings, CSysSetting::IDC_DATA_DIR, strOtherData);
+            ::TapCtrl(settings, CSysSetting::IDC_SAVE);
+        });
+        m_dlg.SendMessage(VESKMSG_SYSTEM_SETTING);
+        EXPECT_FALSE(bMngrEnabledInside);
+        EXPECT_TRUE(pMngr->IsWindowEnabled());
+        ASSERT_EQ(GetConfig().GetProjectRoot(), strOtherData + "/project");
+        EXPECT_EQ(CtrlText(*pMngr, CProjectMngr::IDC_COUNTER), "1 models, 1/1");
+        ASSERT_EQ(pMngr->GetGrid()->GetItemCount(), 2);
+        EXPECT_EQ(static_cast<const char *>(pMngr->GetGrid()->GetItemUserData(1)), other.GetGuid());
+    });
+}
+
 TEST_F(MainScreenCommands, NewProjectComesFromThePropertiesDialogWithNodeOne)
 {
     CRect rc;
@@ -333,6 +419,63 @@ TEST_F(MainScreenCommands, NewProjectComesFromThePropertiesDialogWithNodeOne)
         EXPECT_EQ(CtrlText(m_dlg, IDC_MAIN_SCENE_TEXT), "1 scans,1/1 scenes");
     });
     EXPECT_EQ(rc, CRect(320, 135, 800, 555));
+}
+
+// Long mixed Chinese and ASCII texts are cut on a character at their field's
+// size, so the project file reads back as the same UTF-8 and not as GBK.
+TEST_F(MainScreenCommands, LongMixedTextsAreCutOnACharacter)
+{
+    auto Long = [](const std::string &strPiece, size_t nBytes) {
+        std::string strText;
+        while (strText.size() < nBytes)
+            strText += strPiece;
+        return strText;
+    };
+    // Each limit falls inside a character (63 = 6 x 10 + 3, 255 = 36 x 7 + 3, ...).
+    const std::string strName = Long("A样板间", 90), strDesp = Long("b三层", 300), strCustomer = Long("x客户", 50);
+    const std::string strScene = Long("1客厅与餐厅", 90), strSceneDesp = Long("c朝南", 300);
+    Run([&] {
+        InNextDialog([&](CDialog &dlg) {
+            auto &prop = dynamic_cast<CVeskDialog &>(dlg);
+            TypeByInputMethod(prop, 7, strName);
+            TypeByInputMethod(prop, 3, strDesp);
+            TypeByInputMethod(prop, 11, strCustomer);
+            ClickWindow(*prop.GetChild(prop.CtrlId2Idx(105)), CPoint(5, 5));
+        });
+        ASSERT_EQ(m_dlg.SendMessage(VESKMSG_NEW_PROJECT), TRUE);
+        InNextDialog([&](CDialog &dlg) {
+            auto &prop = dynamic_cast<CVeskDialog &>(dlg);
+            TypeByInputMethod(prop, 5, strScene);
+            TypeByInputMethod(prop, 9, strSceneDesp);
+            ClickWindow(*prop.GetChild(prop.CtrlId2Idx(105)), CPoint(5, 5));
+        });
+        ASSERT_EQ(m_dlg.SendMessage(VESKMSG_ADD_SCENE), TRUE);
+        ASSERT_TRUE(Project().Save(false));
+        CProject reread(ProjectRoot());
+        ASSERT_TRUE(reread.Open(Project().GetGuid()));
+        const ProjectInfo tInfo = reread.GetProjectInfo();
+        SceneInfo tScene;
+        ASSERT_TRUE(reread.GetScene(1, tScene));
+        const struct {
+            const char *pszField;
+            std::string strTyped, strStored;
+            size_t nMax;
+        } cases[] = {
+            {"name", strName, tInfo.name, 63},
+            {"desp", strDesp, tInfo.desp, 255},
+            {"customer_project_id", strCustomer, tInfo.customer_project_id, 31},
+            {"scene name", strScene, tScene.name, 63},
+            {"scene desp", strSceneDesp, tScene.desp, 255},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.pszField);
+            EXPECT_LE(c.strStored.size(), c.nMax);
+            EXPECT_GT(c.strStored.size(), c.nMax - 4) << "cut more than one character";
+            EXPECT_EQ(c.strTyped.compare(0, c.strStored.size(), c.strStored), 0) << c.strStored;
+            EXPECT_TRUE(QString::fromUtf8(c.strStored.c_str()).toUtf8().toStdString() == c.strStored)
+                << "not whole UTF-8: " << c.strStored;
+        }
+    });
 }
 
 // Pictures of the scan positions, each a different noise, or all the same.
@@ -482,13 +625,20 @@ TEST_F(MainScreenPlanExtended, FinishedNodeHasEightEntriesAndEntryEightOpensTheN
             bNodeDialog = dynamic_cast<CProjectNodeProp *>(&dlg) != nullptr;
             dlg.GetWindowRect(&rc);
             auto &prop = dynamic_cast<CVeskDialog &>(dlg);
-            prop.GetChild(prop.CtrlId2Idx(4))->SetWindowText("12");
+            TypeByInputMethod(prop, 4, "12");
+            TypeByInputMethod(prop, 7, "主卧");
+            // Meanwhile a rescan of the node failed and its disc was dragged.
+            Project().SetNodeStatus(1, NODE_STATUS_FAILED);
+            Project().UpdateNode(1, [](NodeInfo &t) { t.x = 321; });
             ClickWindow(*prop.GetChild(prop.CtrlId2Idx(9)), CPoint(5, 5));
         });
         PumpEvents(50); // the chosen entry arrives posted
         NodeInfo tNode;
         EXPECT_TRUE(Project().GetNode(1, tNode));
         EXPECT_EQ(tNode.room_no, 12);
+        EXPECT_STREQ(tNode.desp, "主卧");
+        EXPECT_EQ(tNode.status, NODE_STATUS_FAILED) << "the dialog wrote back the node it copied";
+        EXPECT_EQ(tNode.x, 321);
     });
     EXPECT_EQ(vEntries, Entries({"设置最近点", "设置为普通点", "设置为过门点", "设置为楼梯点", "设置为独立全景点",
                                  "上传当前点", "设置扫描点扩展信息", "标识为扫描完成"}));
@@ -711,10 +861,13 @@ TEST_F(MainScreenPlan, AddAndEditSceneThroughTheSceneDialog)
         ASSERT_NE(pMngr, nullptr);
         EXPECT_TRUE(pMngr->GetRefreshFlag()); // its cell of this project is out of date
 
-        // A tap on the scene name edits the current scene.
+        // A tap on the scene name edits the current scene: name, description
+        // and floor typed as the tablet's input method does.
         InNextDialog([&](CDialog &dlg) {
             auto &prop = dynamic_cast<CSceneProp &>(dlg);
-            prop.GetChild(prop.CtrlId2Idx(5))->SetWindowText("大客厅");
+            TypeByInputMethod(prop, 5, "大客厅");
+            TypeByInputMethod(prop, 9, "朝南");
+            TypeByInputMethod(prop, 7, "3");
             ClickWindow(*prop.GetChild(prop.CtrlId2Idx(105)), CPoint(5, 5));
         });
         TapCtrl(IDC_MAIN_SCENE_NAME);
@@ -722,6 +875,8 @@ TEST_F(MainScreenPlan, AddAndEditSceneThroughTheSceneDialog)
         EXPECT_EQ(CtrlText(m_dlg, IDC_MAIN_SCENE_NAME), "大客厅");
         Project().GetScene(0, tScene);
         EXPECT_STREQ(tScene.name, "大客厅");
+        EXPECT_STREQ(tScene.desp, "朝南");
+        EXPECT_EQ(tScene.floor_id, 2);
         // Closing the project refreshes the project manager's cell.
         EXPECT_EQ(m_dlg.SendMessage(VESKMSG_CLOSE_PROJECT), TRUE);
         EXPECT_FALSE(pMngr->GetRefreshFlag());

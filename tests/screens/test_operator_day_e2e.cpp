@@ -51,11 +51,12 @@
 namespace
 {
 
-// config.js of the day; the upload step names its server in "uploadurl".
+// config.js of the day, with the plan projection on as the shipped one has
+// it; the upload step names its server in "uploadurl".
 std::string ConfigJs(const std::string &strUploadUrl = "")
 {
     std::string strJs = "{\"devaccessaddr\":\"192.168.0.118\",\"devcport\":\"4999\",\"devdport\":\"22\","
-                        "\"runtime_download\":\"enabled\",\"enable_layout_disp\":\"disabled\"";
+                        "\"runtime_download\":\"enabled\",\"enable_layout_disp\":\"enabled\"";
     if (!strUploadUrl.empty())
         strJs += ",\"uploadurl\":\"" + strUploadUrl + "\"";
     return strJs + "}";
@@ -200,6 +201,10 @@ protected:
         setenv("VESK_REGISTRY_FILE", m_dir.Sub("registry.conf").c_str(), 1);
         MainScreenTest::SetUp();
         setenv("HOME", m_dir.Sub("home").c_str(), 1); // psftp keeps its host keys there
+        // The projection tools lie beside the program (this test is in the
+        // runtime folder too).
+        const std::filesystem::path runtime = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        std::filesystem::create_directory_symlink(runtime / "projection", StartDir() + "/projection");
         ASSERT_TRUE(m_sshd.Start(StartDir() + "/sshkey")) << m_sshd.Log();
         ASSERT_TRUE(m_device.Start(DeviceRoot(), kDeviceArgs)) << m_device.Log();
     }
@@ -250,6 +255,33 @@ protected:
         const int nItem = ItemOf(nNode);
         ASSERT_GE(nItem, 0);
         EXPECT_EQ(Plan().GetItemMask(nItem) & LAYOUT_MASK_ALERT, 0u) << "node " << nNode;
+    }
+    // The projection placed each scanned node on its own spot of a plan the
+    // tool drew (not black, not the nodes in a row at their start places).
+    void ExpectPlacedApartOnALitPlan(const std::vector<int32_t> &vNodes)
+    {
+        const QImage plan = Plan().GetWidget()->grab().toImage();
+        long nLit = 0;
+        for (int y = 0; y < plan.height(); y += 4)
+            for (int x = 0; x < plan.width(); x += 4)
+                nLit += plan.pixelColor(x, y).lightness() > 60;
+        EXPECT_GT(nLit, (plan.width() / 4) * (plan.height() / 4) / 20) << "the plan is dark";
+        std::vector<QPoint> vAt;
+        for (int32_t nNode : vNodes) {
+            _VeskLayoutItem item;
+            ASSERT_TRUE(Plan().GetItemInfo(ItemOf(nNode), item)) << "node " << nNode;
+            vAt.emplace_back(item.x, item.y);
+        }
+        for (size_t i = 0; i < vAt.size(); ++i)
+            for (size_t j = i + 1; j < vAt.size(); ++j)
+                EXPECT_GT((vAt[i] - vAt[j]).manhattanLength(), 20) << "nodes " << vNodes[i] << " and " << vNodes[j];
+        // Not all on one line, as the start places lie.
+        bool bOffLine = false;
+        for (size_t k = 2; k < vAt.size(); ++k) {
+            const QPoint a = vAt[1] - vAt[0], b = vAt[k] - vAt[0];
+            bOffLine = bOffLine || std::abs(a.x() * b.y() - a.y() * b.x()) > 20 * a.manhattanLength();
+        }
+        EXPECT_TRUE(bOffLine) << "the nodes lie in a row";
     }
     // A press at a and a release at b on the plan (its window coordinates).
     void DragOnPlan(CPoint a, CPoint b)
@@ -379,6 +411,7 @@ TEST_F(OperatorDay, FromTheProjectListThroughTwoScenesAndADeviceFaultToQuit)
                     return;
             }
             SavePicture("02-scene1-scanned.png");
+            ExpectPlacedApartOnALitPlan(vScene1);
 
             // 3. Window, door and mirror marks from the pre-edit menu.
             Click(CtrlMenu().GetCtrl(CProjectCtrlMenu::IDC_MARK));

@@ -2,6 +2,7 @@
 // page geometry and counter, order, taps in browse and select mode, the
 // batch-upload limit, deletion under the wait dialog, and the summary
 // cache that keeps page changes from parsing every project file again.
+#include "app/config.h"
 #include "app/operator_app_panels.h"
 #include "controls/message_box_answer.h"
 #include "controls/vesk_image.h"
@@ -13,9 +14,11 @@
 #include "screens/dialog_kit.h"
 #include "screens/project_mngr.h"
 #include "screens/wait_dialog.h"
+#include "undeletable_file.h"
 #include "window_test_util.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QWidget>
 #include <cstdio>
@@ -36,9 +39,11 @@ public:
     {
         if (msg == VESKMSG_NEW_PROJECT) {
             ++nNewAsked;
+            bMngrEnabledInside = ::IsWindowEnabled(GetPanelHwnd(PANEL_PROJECT_MNGR));
             return nAnswer;
         }
         if (msg == VESKMSG_LOAD_PROJECT) {
+            bMngrEnabledInside = ::IsWindowEnabled(GetPanelHwnd(PANEL_PROJECT_MNGR));
             vLoaded.emplace_back(reinterpret_cast<const char *>(wParam));
             nLoadScene = static_cast<int>(lParam);
             return nAnswer;
@@ -47,6 +52,7 @@ public:
     }
     LRESULT nAnswer = 1;
     int nNewAsked = 0;
+    BOOL bMngrEnabledInside = TRUE; // while the last create or open ran
     std::vector<std::string> vLoaded;
     int nLoadScene = -1;
 };
@@ -78,6 +84,14 @@ protected:
         return TRUE;
     }
 };
+
+// More project files than a page holds are read in the background.
+void WaitForList(const CProjectMngr &mngr)
+{
+    for (int i = 0; i < 3000 && mngr.IsListLoading(); ++i)
+        PumpEvents(5);
+    ASSERT_FALSE(mngr.IsListLoading());
+}
 
 std::string Guid(int i)
 {
@@ -125,6 +139,7 @@ protected:
         m_mngr.ShowWindow(SW_SHOW);
         SetPanel(PANEL_PROJECT_MNGR, &m_mngr);
         PumpEvents(10);
+        WaitForList(m_mngr);
     }
     CVeskListCtrl &Grid() { return *m_mngr.GetGrid(); }
     std::string CellGuid(int k) { return static_cast<const char *>(Grid().GetItemUserData(k)); }
@@ -156,6 +171,7 @@ TEST_F(ProjectMngrTest, PagesHoldTwentyThreeProjectsAfterTheCreateCell)
         RecordingMngr mngr;
         mngr.PreSetSize(0, 0, 1920, 1080);
         ASSERT_TRUE(mngr.Create(nullptr));
+        WaitForList(mngr);
         CRect rcGrid;
         mngr.GetGrid()->GetClientRect(&rcGrid);
         EXPECT_EQ(rcGrid.Width(), 1920);
@@ -229,6 +245,44 @@ TEST_F(ProjectMngrTest, BrowseTapsCreateOrOpenAndSwitchToTheMainScreen)
 
     TapCtrl(m_mngr, CProjectMngr::IDC_HOME);
     EXPECT_EQ(m_menu.nSlides, 1);
+}
+
+// Whatever the project manager opens over itself (the new project's
+// properties, the opening's wait dialog, its boxes), a tap on the list
+// beside it reaches nothing; it is enabled again afterwards.
+TEST_F(ProjectMngrTest, TheListIsOutOfReachUnderWhatItOpens)
+{
+    MakeProjects(12);
+    Open();
+    m_main.nAnswer = 0; // creation and opening cancelled: the list stays
+    for (int k : {0, 1}) {
+        m_main.bMngrEnabledInside = TRUE;
+        TapGridCell(m_mngr, CProjectMngr::IDC_GRID, k);
+        EXPECT_FALSE(m_main.bMngrEnabledInside) << "cell " << k;
+        EXPECT_TRUE(m_mngr.IsWindowEnabled()) << "cell " << k;
+    }
+    SelectMode();
+    for (int k = 1; k <= 11; ++k)
+        TapGridCell(m_mngr, CProjectMngr::IDC_GRID, k);
+    const struct {
+        const char *name;
+        int id;
+    } cases[] = {{"delete question", CProjectMngr::IDC_DELETE}, {"upload limit", CProjectMngr::IDC_UPLOAD}};
+    for (const auto &c : cases) {
+        BOOL bEnabledUnderBox = TRUE;
+        bool bBox = false;
+        RunSoon([&] {
+            CDialog *pBox = CDialog::GetActiveModal();
+            bBox = pBox != nullptr;
+            bEnabledUnderBox = m_mngr.IsWindowEnabled();
+            if (pBox != nullptr)
+                pBox->EndDialog(IDCANCEL);
+        });
+        TapCtrl(m_mngr, c.id);
+        EXPECT_TRUE(bBox) << c.name;
+        EXPECT_FALSE(bEnabledUnderBox) << c.name;
+        EXPECT_TRUE(m_mngr.IsWindowEnabled()) << c.name;
+    }
 }
 
 TEST_F(ProjectMngrTest, SelectModeChecksCellsAndIgnoresTheCreateCell)
@@ -315,6 +369,55 @@ TEST_F(ProjectMngrTest, DeleteRemovesExactlyTheCheckedFoldersUnderTheWaitDialog)
     EXPECT_EQ(Grid().GetCheckedItemCount(), 0);
 }
 
+TEST_F(ProjectMngrTest, AProjectThatCannotBeDeletedIsReportedAndKeepsItsCell)
+{
+    MakeProjects(3);
+    UndeletableFile locked(m_folder.ProjectRoot() + "/" + Guid(2) + "/input/color/h0_v0_color.jpg");
+    if (!locked.IsLocked())
+        GTEST_SKIP() << "this file system cannot lock a file against deletion";
+    Open();
+    SelectMode();
+    // Cells 1 and 2: g002 (newest, locked) and g001.
+    TapGridCell(m_mngr, CProjectMngr::IDC_GRID, 1);
+    TapGridCell(m_mngr, CProjectMngr::IDC_GRID, 2);
+    ASSERT_EQ(CellGuid(1), Guid(2));
+    VeskMessageBox_SetNextAnswer(IDOK);
+    VeskMessageBox_SetNextAnswer(IDOK);
+    TapCtrl(m_mngr, CProjectMngr::IDC_DELETE);
+    EXPECT_EQ(VeskMessageBox_LastText(), "部分项目文件未能删除,请检查数据目录后重试!");
+    EXPECT_FALSE(fs::exists(m_folder.ProjectRoot() + "/" + Guid(1)));
+    EXPECT_TRUE(fs::exists(m_folder.ProjectRoot() + "/" + Guid(2) + "/project.js"));
+    EXPECT_EQ(Counter(), "2 models, 1/1");
+    ASSERT_EQ(Grid().GetItemCount(), 3);
+    EXPECT_EQ(CellGuid(1), Guid(2));
+}
+
+// A quit ends the wait dialog at once; the deletion goes on, and the
+// project manager waits for it before it touches the list again.
+TEST_F(ProjectMngrTest, AWaitDialogEndedEarlyStillWaitsForTheDeletion)
+{
+    MakeProjects(2);
+    const std::string strBig = m_folder.ProjectRoot() + "/" + Guid(1) + "/input/color";
+    fs::create_directories(strBig);
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_TRUE(WriteTextFile(strBig + "/f" + std::to_string(i), "x"));
+    Open();
+    SelectMode();
+    TapGridCell(m_mngr, CProjectMngr::IDC_GRID, 1);
+    ASSERT_EQ(CellGuid(1), Guid(1));
+    RunSoon(
+        [] {
+            if (CDialog *pWait = CDialog::GetActiveModal(); dynamic_cast<CWaitDialog *>(pWait) != nullptr)
+                pWait->EndDialog(IDCANCEL);
+        },
+        1);
+    VeskMessageBox_SetNextAnswer(IDOK);
+    TapCtrl(m_mngr, CProjectMngr::IDC_DELETE);
+    EXPECT_FALSE(fs::exists(m_folder.ProjectRoot() + "/" + Guid(1))) << "returned before the deletion ended";
+    EXPECT_EQ(Counter(), "1 models, 1/1");
+    EXPECT_EQ(VeskMessageBox_LastText(), "请确认是否要删除已选择的项目?");
+}
+
 TEST_F(ProjectMngrTest, PageChangesParseOnlyChangedProjectFiles)
 {
     MakeProjects(30);
@@ -332,6 +435,72 @@ TEST_F(ProjectMngrTest, PageChangesParseOnlyChangedProjectFiles)
     m_mngr.FillPage(0, nullptr);
     EXPECT_EQ(m_mngr.GetSummaryCache().GetParseCount(), nAfterOpen + 1);
     EXPECT_EQ(Grid().GetItemCount(), 24);
+}
+
+// With more project files to read than a page shows, the first start reads
+// them on the task thread and the window fills its page when they are in; a
+// restart finds their summaries in the store and reads none. A damaged store
+// is ignored and written anew.
+TEST_F(ProjectMngrTest, ColdStartReadsInTheBackgroundARestartReadsTheStore)
+{
+    MakeProjects(30);
+    auto open = [](RecordingMngr &mngr) {
+        mngr.PreSetSize(0, 0, 1920, 1080);
+        EXPECT_TRUE(mngr.Create(nullptr));
+    };
+    {
+        RecordingMngr mngr;
+        open(mngr);
+        EXPECT_TRUE(mngr.IsListLoading());
+        EXPECT_EQ(mngr.GetGrid()->GetItemCount(), 0) << "no page before the order is known";
+        WaitForList(mngr);
+        EXPECT_EQ(CtrlText(mngr, CProjectMngr::IDC_COUNTER), "30 models, 1/2");
+        EXPECT_EQ(mngr.GetGrid()->GetItemCount(), 24);
+        EXPECT_EQ(mngr.GetSummaryCache().GetParseCount(), 30u);
+    }
+    const std::string strStore = GetConfig().GetWorkDir() + "/project_summaries.js";
+    for (const char *pszStore : {"", "{\"ver\":1,\"projects\":[[\"x\"", "\x89PNG", "{\"ver\":2,\"projects\":[]}"}) {
+        SCOPED_TRACE(pszStore);
+        {
+            RecordingMngr mngr;
+            open(mngr);
+            EXPECT_FALSE(mngr.IsListLoading());
+            EXPECT_EQ(mngr.GetSummaryCache().GetParseCount(), 0u);
+            EXPECT_EQ(CtrlText(mngr, CProjectMngr::IDC_COUNTER), "30 models, 1/2");
+            EXPECT_EQ(static_cast<const char *>(mngr.GetGrid()->GetItemUserData(1)), Guid(29));
+        }
+        WriteTextFile(strStore, pszStore);
+        RecordingMngr mngr;
+        open(mngr);
+        WaitForList(mngr);
+        EXPECT_EQ(mngr.GetSummaryCache().GetParseCount(), 30u);
+        EXPECT_EQ(CtrlText(mngr, CProjectMngr::IDC_COUNTER), "30 models, 1/2");
+    }
+}
+
+// Cells show at once; their pictures are read off the window thread, and a
+// y-flag project's preview is made there from its first colour image.
+TEST_F(ProjectMngrTest, PicturesArriveAfterThePageAndPreviewsAreMadeOffTheWindowThread)
+{
+    WriteProjectFolder(m_folder.ProjectRoot(), "plain", "普通", "2026-03-02 10:00:00");
+    WriteTextFile(m_folder.ProjectRoot() + "/ytype/project.js",
+                  R"({"guid":"ytype","name":"加密","ctime":"2026-03-01 10:00:00","sweep_param":"HV6x3 -y"})");
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(qRgb(0, 200, 0));
+    const std::string strColor = m_folder.ProjectRoot() + "/plain/input/color/location_01/h0_v0_color.jpg";
+    fs::create_directories(fs::path(strColor).parent_path());
+    ASSERT_TRUE(img.save(QString::fromStdString(strColor)));
+    const std::string strYColor = m_folder.ProjectRoot() + "/ytype/input/color/location_01/h0_v0_color.jpg";
+    fs::create_directories(fs::path(strYColor).parent_path());
+    fs::copy_file(strColor, strYColor);
+    Open();
+    for (int i = 0; i < 2000 && Grid().ArePicturesPending(); ++i)
+        PumpEvents(2);
+    ASSERT_FALSE(Grid().ArePicturesPending());
+    auto *pView = Grid().GetWidget()->findChild<QListWidget *>();
+    const QImage cell = pView->item(1)->icon().pixmap(240, 180).toImage();
+    EXPECT_NEAR(qGreen(cell.pixel(120, 90)), 200, 12);
+    EXPECT_TRUE(fs::is_regular_file(m_folder.ProjectRoot() + "/ytype/output/preview.jpg"));
 }
 
 TEST_F(ProjectMngrTest, UploadAndSceneBadgesFollowTheSummary)

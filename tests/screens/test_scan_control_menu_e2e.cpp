@@ -75,7 +75,7 @@ void ClickCentre(CWnd *pCtrl)
 TEST_F(ScanControlMenuE2E, OperatorScansANodeAndGoesBackToTheProjectList)
 {
     std::set<std::string> lines, pieTexts, downloads;
-    std::string strFinalLine, strTimeLine;
+    std::string strFinalLine, strTimeLine, strFinalDownload;
     bool bEnded = false, bButtonLocked = false;
     bool bMenuHidden = false, bManagerShown = false, bMainHidden = false;
     RunMainScreen(m_dlg, [&] {
@@ -97,6 +97,7 @@ TEST_F(ScanControlMenuE2E, OperatorScansANodeAndGoesBackToTheProjectList)
             },
             180000);
         strFinalLine = pMenu->GetStatusLine();
+        strFinalDownload = pMenu->GetCtrlText(CProjectCtrlMenu::IDC_DOWNLOAD_PERCENT);
         ClickCentre(pMenu->GetCtrl(CProjectCtrlMenu::IDC_BACK));
         WaitUntil([&] { return !pMenu->IsWindowVisible(); }, 5000);
         bMenuHidden = !pMenu->IsWindowVisible();
@@ -118,6 +119,7 @@ TEST_F(ScanControlMenuE2E, OperatorScansANodeAndGoesBackToTheProjectList)
         strDownloads += "[" + s + "]";
     // The bar followed the download (its last share depends on the files).
     EXPECT_GT(downloads.size(), 3u) << strDownloads;
+    EXPECT_EQ(strFinalDownload, "100%") << "every file was fetched and verified";
     EXPECT_EQ(m_pProject->GetNodeStatus(m_nNode), NODE_STATUS_DONE);
     EXPECT_TRUE(bMenuHidden);
     EXPECT_TRUE(bManagerShown);

@@ -102,6 +102,9 @@ protected:
         m_mngr.ShowWindow(SW_SHOW);
         SetPanel(PANEL_PROJECT_MNGR, &m_mngr);
         PumpEvents(20);
+        // The cells' pictures are read in the background.
+        for (int i = 0; i < 3000 && m_mngr.GetGrid()->ArePicturesPending(); ++i)
+            PumpEvents(5);
     }
 
     ConsoleFolder m_folder;

@@ -1,10 +1,15 @@
 // Touch gestures on the layout widget: click, hold (decided at release by
-// duration), drag (any move of the release point), right click, mark editing
-// and the click flash, driven by synthesized mouse events and the test clock.
+// duration), drag (a release at least the drag distance away), right click,
+// mark editing and the click flash, driven by synthesized mouse events, real
+// touch events and the test clock.
 #include "test_layout_fixture.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
@@ -48,8 +53,7 @@ TEST_F(LayoutWidgetTest, PressAndReleaseBecomeOneNotification)
         {"499 ms is still a click", {300, 200}, {300, 200}, 499, UM_LAYOUT_ITEM_CLICKED, 2},
         {"500 ms is a hold", {300, 200}, {300, 200}, 500, UM_LAYOUT_ITEM_HOLDPRESSED, 2},
         {"a long hold", {300, 200}, {300, 200}, 5000, UM_LAYOUT_ITEM_HOLDPRESSED, 2},
-        {"one pixel of movement is a drag", {300, 200}, {301, 200}, 0, UM_LAYOUT_ITEM_CLICKMOVED, 2},
-        {"a hold that moves is a drag", {300, 200}, {300, 199}, 800, UM_LAYOUT_ITEM_CLICKMOVED, 2},
+        {"a hold that moves is a drag", {300, 200}, {300, 160}, 800, UM_LAYOUT_ITEM_CLICKMOVED, 2},
         {"press between overlapping items: lower index", {105, 100}, {105, 100}, 0, UM_LAYOUT_ITEM_CLICKED, 0},
         {"empty canvas click", {200, 40}, {200, 40}, 0, UM_LAYOUT_ITEM_CLICKED, -1},
         {"empty canvas is never held", {200, 40}, {200, 40}, 900, UM_LAYOUT_ITEM_CLICKED, -1},
@@ -61,6 +65,50 @@ TEST_F(LayoutWidgetTest, PressAndReleaseBecomeOneNotification)
         Tap(c.down, c.up, c.nHeldMs);
         const std::vector<LayoutNote> expected = {{c.expectedMsg, LAYOUT_ID, c.expectedItem}};
         EXPECT_EQ(parent.vNotes, expected) << c.name;
+    }
+}
+
+// Finger jitter: a release closer to the press than the drag distance is a
+// tap (or a hold), however the press arrives; from the distance on it is a
+// drag. Offsets are in units of the distance d, minus a pixel where marked.
+TEST_F(LayoutWidgetTest, JitterBelowTheDragDistanceIsATapForMouseAndTouch)
+{
+    AddItem(200, 150);
+    const int d = layout.GetDragDistance();
+    ASSERT_GE(d, QGuiApplication::styleHints()->startDragDistance());
+    ASSERT_GE(d, 2) << "a one-pixel jitter would still be a drag";
+    const struct {
+        const char *name;
+        CPoint delta;
+        DWORD nHeldMs;
+        UINT expectedMsg;
+    } cases[] = {
+        {"still", {0, 0}, 0, UM_LAYOUT_ITEM_CLICKED},
+        {"one pixel", {1, 0}, 0, UM_LAYOUT_ITEM_CLICKED},
+        {"just under the distance", {d - 1, 0}, 0, UM_LAYOUT_ITEM_CLICKED},
+        {"diagonal just under the distance", {-(d / 2), d - d / 2 - 1}, 0, UM_LAYOUT_ITEM_CLICKED},
+        {"a jittering hold", {0, -(d - 1)}, 700, UM_LAYOUT_ITEM_HOLDPRESSED},
+        {"at the distance", {d, 0}, 0, UM_LAYOUT_ITEM_CLICKMOVED},
+        {"diagonal at the distance", {d / 2, -(d - d / 2)}, 0, UM_LAYOUT_ITEM_CLICKMOVED},
+        {"a held drag", {0, 3 * d}, 700, UM_LAYOUT_ITEM_CLICKMOVED},
+    };
+    std::unique_ptr<QPointingDevice> pTouch(QTest::createTouchDevice());
+    QWidget *w = layout.GetWidget();
+    const CPoint down(200, 150);
+    for (const auto &c : cases) {
+        const CPoint up(down.x + c.delta.x, down.y + c.delta.y);
+        const std::vector<LayoutNote> expected = {{c.expectedMsg, LAYOUT_ID, 0}};
+        parent.vNotes.clear();
+        Tap(down, up, c.nHeldMs);
+        EXPECT_EQ(parent.vNotes, expected) << c.name << " (mouse)";
+
+        parent.vNotes.clear();
+        QTest::touchEvent(w, pTouch.get()).press(0, QPoint(down.x, down.y), w);
+        dwNow += c.nHeldMs;
+        QTest::touchEvent(w, pTouch.get()).move(0, QPoint(up.x, up.y), w);
+        QTest::touchEvent(w, pTouch.get()).release(0, QPoint(up.x, up.y), w);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(parent.vNotes, expected) << c.name << " (touch)";
     }
 }
 
@@ -187,6 +235,20 @@ TEST_F(LayoutWidgetTest, MarkModeMovesTheGrabbedEndToTheRawReleasePoint)
     EXPECT_EQ(mark.x2, 250);
     EXPECT_EQ(mark.y2, 150);
     EXPECT_TRUE(parent.vNotes.empty()) << "mark editing sends nothing, and items are not pressed";
+}
+
+TEST_F(LayoutWidgetTest, AJitteringTapOnAMarkEndLeavesTheMark)
+{
+    AddMark(1, 100, 100, 200, 100);
+    layout.EnableDisplayMark(TRUE);
+    const int d = layout.GetDragDistance();
+    Tap({100, 100}, {100 + d - 1, 100});
+    _VeskLayoutItem mark;
+    ASSERT_TRUE(layout.GetMaskInfo(0, mark));
+    EXPECT_EQ(mark.x, 100);
+    Tap({100, 100}, {100 + d, 100});
+    ASSERT_TRUE(layout.GetMaskInfo(0, mark));
+    EXPECT_EQ(mark.x, 100 + d);
 }
 
 TEST_F(LayoutWidgetTest, ClickFlashShowsTheSelectedColourFor200Ms)

@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace
@@ -147,6 +149,63 @@ TEST_F(ListCtrlTest, RedrawingOneCellShowsItsNewCheckMark)
     EXPECT_EQ(CellPicture(1).pixel(212, 152), qRgb(255, 255, 255));
     EXPECT_EQ(CellPicture(1).pixel(211, 151), beside);
     EXPECT_NE(CellPicture(0).pixel(212, 152), qRgb(255, 255, 255)) << "other cells unchanged";
+}
+
+// In the background mode a fill shows at once, with the default picture in
+// every cell; the pictures follow as they are read.
+TEST_F(ListCtrlTest, BackgroundPicturesFollowTheFillAndStaleOnesAreDropped)
+{
+    grid.SetPicturesInBackground(TRUE);
+    auto waitForPictures = [&] {
+        for (int i = 0; i < 2000 && grid.ArePicturesPending(); ++i)
+            PumpEvents(2);
+        EXPECT_FALSE(grid.ArePicturesPending());
+    };
+    Fill(4);
+    EXPECT_TRUE(grid.ArePicturesPending());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(CellPicture(i).pixel(120, 90), qRgb(255, 0, 255)) << "cell " << i << " starts with the default";
+    waitForPictures();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(qRed(CellPicture(i).pixel(120, 90)), 20 * i, 12) << "cell " << i << " shows its own picture";
+
+    // A check mark drawn meanwhile keeps the picture that was read.
+    grid.SetItemChecked(2, TRUE);
+    grid.UpdateDrawItem(2);
+    EXPECT_NEAR(qRed(CellPicture(2).pixel(120, 90)), 40, 12);
+
+    // A second fill right after the first: nothing of the first may land in it.
+    Fill(4);
+    std::vector<_VeskListCtrlItem> vItems(4);
+    grid.AddItems(vItems);
+    grid.DrawThumbnails();
+    waitForPictures();
+    PumpEvents(50);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(CellPicture(i).pixel(120, 90), qRgb(255, 0, 255)) << "cell " << i;
+}
+
+TEST_F(ListCtrlTest, ThePreparerMakesAPictureBeforeItIsRead)
+{
+    grid.SetPicturesInBackground(TRUE);
+    const std::string strLate = dir.Sub("late.png");
+    const std::string strSource = Save(Solid(40, 30, qRgb(0, 0, 250)), "source.png");
+    std::atomic<int> nPrepared{0};
+    grid.SetPicturePreparer([&](const std::string &strImage) {
+        if (strImage == strLate) {
+            std::filesystem::copy_file(strSource, strLate);
+            ++nPrepared;
+        }
+    });
+    std::vector<_VeskListCtrlItem> vItems(2);
+    std::snprintf(vItems[1].szImage, sizeof vItems[1].szImage, "%s", strLate.c_str());
+    grid.AddItems(vItems);
+    grid.DrawThumbnails();
+    for (int i = 0; i < 2000 && grid.ArePicturesPending(); ++i)
+        PumpEvents(2);
+    EXPECT_EQ(nPrepared, 1);
+    EXPECT_EQ(CellPicture(0).pixel(120, 90), qRgb(255, 0, 255));
+    EXPECT_NEAR(qBlue(CellPicture(1).pixel(120, 90)), 250, 12);
 }
 
 TEST_F(ListCtrlTest, AClickOnACellNotifiesItsIndexButEmptySpaceDoesNot)

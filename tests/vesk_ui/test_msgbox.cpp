@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QWidget>
 #include <cstring>
@@ -57,11 +58,13 @@ TEST(MessageBox, ShowsTextAndButtonsButNotTheCaption)
 {
     std::vector<std::string> texts;
     CRect okRect, cancelRect;
+    int nBodyPixels = 0;
     RunSoon([&] {
         CVeskDialog *box = ActiveBox();
         ASSERT_NE(box, nullptr);
         for (const _VeskCtrl &r : box->GetCtrlTable())
             texts.push_back(r.pWnd ? r.pWnd->GetWindowText() : "");
+        nBodyPixels = QFontInfo(BoxChild(1)->GetWidget()->font()).pixelSize();
         BoxChild(2)->GetWindowRect(&okRect);
         BoxChild(3)->GetWindowRect(&cancelRect);
         CRect boxRect;
@@ -80,6 +83,7 @@ TEST(MessageBox, ShowsTextAndButtonsButNotTheCaption)
     EXPECT_NE(texts[2].find("取消"), std::string::npos);
     for (const std::string &t : texts)
         EXPECT_EQ(t.find("CaptionText"), std::string::npos);
+    EXPECT_GE(nBodyPixels, 16) << "the body is read at arm's length";
     EXPECT_EQ(okRect, CRect(0, 164, 150, 200));
     EXPECT_EQ(cancelRect, CRect(151, 164, 300, 200));
 }
@@ -91,15 +95,22 @@ TEST(MessageBox, DisablesTheListedWindowsAndRestoresOnlyThoseEnabledBefore)
     ASSERT_TRUE(second.CreateWnd(nullptr, CRect(0, 0, 10, 10), 0, WS_POPUP));
     second.EnableWindow(FALSE);
     std::vector<HWND> windows = {first.GetSafeHwnd(), second.GetSafeHwnd()};
-    BOOL bFirstDuring = TRUE;
-    RunSoon([&] {
-        bFirstDuring = first.IsWindowEnabled();
-        ClickWindow(*BoxChild(3), CPoint(1, 1));
-    });
-    EXPECT_EQ(VeskMessageBox("?", "询问", 1, 0, &windows), IDCANCEL);
-    EXPECT_FALSE(bFirstDuring);
-    EXPECT_TRUE(first.IsWindowEnabled());
-    EXPECT_FALSE(second.IsWindowEnabled());
+    // Closed by its button, or ended from outside as a quit ends every modal run.
+    for (bool bFromOutside : {false, true}) {
+        SCOPED_TRACE(bFromOutside ? "ended from outside" : "button");
+        BOOL bFirstDuring = TRUE;
+        RunSoon([&] {
+            bFirstDuring = first.IsWindowEnabled();
+            if (bFromOutside)
+                ActiveBox()->EndDialog(IDCANCEL);
+            else
+                ClickWindow(*BoxChild(3), CPoint(1, 1));
+        });
+        EXPECT_EQ(VeskMessageBox("?", "询问", 1, 0, &windows), IDCANCEL);
+        EXPECT_FALSE(bFirstDuring);
+        EXPECT_TRUE(first.IsWindowEnabled());
+        EXPECT_FALSE(second.IsWindowEnabled());
+    }
 }
 
 TEST(MessageBox, EscapeAndReturnDoNotCloseIt)
@@ -184,6 +195,39 @@ TEST_F(PopMenu, ChoosingAnEntryPostsItsPositionAfterTheMenuClosed)
     EXPECT_EQ(rc.Width(), nMeasured + 20);
     EXPECT_EQ(rc.left, 50);
     EXPECT_EQ(rc.top, 60);
+}
+
+// A menu asked for near the right or bottom edge moves in so that it stays
+// whole on the screen; elsewhere it opens where it was asked.
+TEST_F(PopMenu, StaysOnTheScreenNearItsEdges)
+{
+    const int cxScreen = GetSystemMetrics(SM_CXSCREEN), cyScreen = GetSystemMetrics(SM_CYSCREEN);
+    const struct {
+        const char *name;
+        CPoint at;
+        bool bMovesLeft, bMovesUp;
+    } cases[] = {
+        {"inside", {100, 100}, false, false},
+        {"at the right edge", {cxScreen - 5, 100}, true, false},
+        {"at the bottom edge", {100, cyScreen - 5}, false, true},
+        {"in the bottom right corner", {cxScreen - 1, cyScreen - 1}, true, true},
+    };
+    for (const auto &c : cases) {
+        CVeskMenuItemArray items = Items({"设置最近点", "设置为普通点", "设置为过门点", "设置为楼梯点"});
+        CRect rc;
+        RunSoon([&] {
+            ActiveBox()->GetWindowRect(&rc);
+            ActiveBox()->EndDialog(IDCANCEL);
+        });
+        CPoint at = c.at;
+        VeskUI_PopMenu(&owner, 1, items, 0, 0, -1, &at, 20, 0);
+        EXPECT_GE(rc.left, 0) << c.name;
+        EXPECT_GE(rc.top, 0) << c.name;
+        EXPECT_LE(rc.right, cxScreen) << c.name;
+        EXPECT_LE(rc.bottom, cyScreen) << c.name;
+        EXPECT_EQ(rc.left == c.at.x, !c.bMovesLeft) << c.name;
+        EXPECT_EQ(rc.top == c.at.y, !c.bMovesUp) << c.name;
+    }
 }
 
 TEST_F(PopMenu, ADisabledEntryIsShownButNotChosen)

@@ -45,14 +45,12 @@ int MsLeft(Clock::time_point tDeadline)
 CAsyncExec::CAsyncExec()
 {
     if (!MakePipe(m_fdOutRead, m_fdOutWrite)) {
-        printf("Failed::create stdout PIPE \n");
-        fflush(stdout);
+        fprintf(stderr, "Failed::create stdout PIPE \n");
     } else {
         fcntl(m_fdOutRead.Get(), F_SETFL, O_NONBLOCK);
     }
     if (!MakePipe(m_fdInRead, m_fdInWrite)) {
-        printf("Failed::create stdin PIPE \n");
-        fflush(stdout);
+        fprintf(stderr, "Failed::create stdin PIPE \n");
     } else {
         // An answer is never worth blocking the runner for.
         fcntl(m_fdInWrite.Get(), F_SETFL, O_NONBLOCK);
@@ -95,10 +93,10 @@ bool CAsyncExec::Execute(const std::string &strProgram, const std::vector<std::s
     pid_t pid = SpawnChild(tSpec);
     if (pid < 0) {
         int nErr = errno;
-        printf("Execute err:%s:%s\n", strProgram.c_str(), m_strCommandLine.c_str());
+        // Standard error: standard output carries veskctl's results.
+        fprintf(stderr, "Execute err:%s:%s\n", strProgram.c_str(), m_strCommandLine.c_str());
         if (nErr == ENOENT)
-            printf("%s\n", MissingProgramMessage(strProgram).c_str());
-        fflush(stdout);
+            fprintf(stderr, "%s\n", MissingProgramMessage(strProgram).c_str());
         return false;
     }
     m_pid = pid;

@@ -116,7 +116,8 @@ private:
 
 // Ends (SIGKILL) every process that this program started, directly or through
 // its children, whose executable is named exactly strName (a trailing ".exe"
-// is ignored), then waits 200 ms. Returns how many were signalled.
+// is ignored), then waits until those processes have ended (at most 2 s; no
+// wait when none was found). Returns how many were signalled.
 int KillByName(const std::string &strName);
 
 // Runs the program with its output discarded and waits for its end; false

@@ -173,7 +173,7 @@ CConfig::Values CConfig::ReadValues(const std::string &strStartDir, const std::s
         fprintf(stderr, "%s\n", v.strLoadProblem.c_str());
     }
 
-    v.bExtendFeature = ReadRegistryValue("opr_debug") == "enabled" ||
+    v.bExtendFeature = ReadOptionalRegistryValue("opr_debug") == "enabled" ||
                        access((strStartDir + "/enable_extend_feature").c_str(), R_OK) == 0;
 
     CKeyValueStore tLocal;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -45,4 +46,10 @@ void DebugTrace(const char *pszFormat, ...)
 void DebugTraceFn(const char *pszFunction, const char *pszText)
 {
     DebugTrace("%s()->%s", pszFunction, pszText);
+}
+
+bool IsTracingOn()
+{
+    const char *pszTrace = getenv("VESK_TRACE");
+    return pszTrace != nullptr && *pszTrace != '\0';
 }

@@ -40,8 +40,7 @@ void TaskQueue::Run()
     std::unique_lock lock(m_mutex);
     for (;;) {
         while (m_nPending > 0) {
-            printf("Number of pending task are %d\n", m_nPending);
-            fflush(stdout);
+            fprintf(stderr, "Number of pending task are %d\n", m_nPending);
             std::function<void()> job = std::move(m_jobs.front());
             m_jobs.pop_front();
             --m_nPending;

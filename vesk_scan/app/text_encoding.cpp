@@ -1,6 +1,8 @@
 #include "app/text_encoding.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace
@@ -58,6 +60,15 @@ bool IsValidUtf8(std::string_view svText)
 {
     size_t i = 0;
     while (i < svText.size()) {
+        // Project files are mostly ASCII: eight such bytes at a time.
+        if (i + sizeof(uint64_t) <= svText.size()) {
+            uint64_t nWord;
+            memcpy(&nWord, svText.data() + i, sizeof nWord);
+            if ((nWord & 0x8080808080808080ULL) == 0) {
+                i += sizeof nWord;
+                continue;
+            }
+        }
         unsigned char cLead = static_cast<unsigned char>(svText[i]);
         int nLen = SequenceLength(cLead);
         if (nLen == 0 || i + nLen > svText.size())

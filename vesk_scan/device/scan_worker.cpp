@@ -163,6 +163,9 @@ void CScanSession::FinishVerification(CProject &project, int32_t nNode, bool bDo
     project.SetNodeStatus(nNode, bDone ? NODE_STATUS_DONE : NODE_STATUS_FAILED);
     RecordNodeDownload(project, nNode, bDone, "the files did not pass verification");
     if (bDone) {
+        // Every file is fetched and verified: the bar says so, whatever share
+        // its last file-by-file step showed.
+        SendToMainIfOpen(project, VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, 100);
         SendToMainIfOpen(project, VESKMSG_NODE_EVENT, NODE_EVENT_VERIFIED, nNode);
         PostFollowUp(project, MSG_BUILD_LAYOUT_FILE, LAYOUT_BUILD_OF_NODE, nNode);
         m_info.Append("Final Verify Result:ok\n");

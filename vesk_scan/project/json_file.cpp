@@ -33,7 +33,6 @@ std::string CompactJsonText(const Json::Value &jsValue)
 bool WriteJsonFile(const std::string &strPath, const Json::Value &jsValue)
 {
     std::string strText = CompactJsonText(jsValue);
-    printf(" Write js:%s", strText.c_str());
-    fflush(stdout);
+    fprintf(stderr, " Write js:%s", strText.c_str());
     return WriteFileAtomic(strPath, strText);
 }

@@ -121,6 +121,7 @@ void CProject::ResetState(const std::string &strGuid)
     m_bNewProject = true;
     m_bDirty = false;
     m_bClosed = false;
+    m_bOnDisk = false;
     m_nCurrentNodeId = -1;
     m_nCurrentSceneId = 0;
     m_eActivity = PROJECT_ACTIVITY_IDLE;
@@ -185,6 +186,7 @@ bool CProject::CreateNew(const std::string &strName, const std::string &strCreat
     }
     CProjectLockGuard lock(ProjectLock());
     m_strGuid = strGuid;
+    m_bOnDisk = bPlaced;
     return bPlaced;
 }
 
@@ -209,6 +211,7 @@ bool CProject::Open(const std::string &strGuid)
                 CopyFixedText(m_content.tInfo.guid, strGuid);
         }
         m_bNewProject = !bLoaded;
+        m_bOnDisk = bLoaded;
         const ProjectInfo &t = m_content.tInfo;
         strParam = strcmp(t.sweep_param, SWEEP_PARAM_DEFAULT) == 0 ? t.dev_param : t.sweep_param;
     }
@@ -461,8 +464,10 @@ bool CProject::Save(bool bSettle)
     Json::Value jsProject;
     std::string strGuid;
     uint64_t nSequence = 0;
+    bool bOnDisk = false;
     {
         CProjectLockGuard lock(ProjectLock());
+        bOnDisk = m_bOnDisk;
         ProjectInfo &t = m_content.tInfo;
         if (!m_strDeviceSerial.empty())
             CopyFixedText(t.dev_id, m_strDeviceSerial, 15);
@@ -485,6 +490,13 @@ bool CProject::Save(bool bSettle)
     if (nSequence < m_nWrittenSequence)
         return true;
     const std::string strPath = ProjectFilePath(m_strProjectRoot, strGuid);
+    struct stat st {
+    };
+    if (bOnDisk && (stat(ProjectFolder(m_strProjectRoot, strGuid).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        // Deleted under us: writing would bring back an empty shell of it.
+        DebugTrace("Project folder %s is gone: not saved\n", strGuid.c_str());
+        return false;
+    }
     MakeFoldersForPath(strPath);
     for (const std::string &strKind : SaveKindFolders())
         MakeFoldersForPath(ProjectFolder(m_strProjectRoot, strGuid) + "/input/" + strKind + "/");

@@ -9,6 +9,7 @@
 #include "project/project_types.h"
 #include "project/sweep_plan.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,10 @@ public:
     bool RemoveNode(int32_t nNodeId);
     bool GetNode(int32_t nNodeId, NodeInfo &tNode) const;
     bool SetNode(int32_t nNodeId, const NodeInfo &tNode);
+    // Changes the node in place under the project lock, so that an edit of
+    // some fields never rolls back others (the status) that a scan or a
+    // download set meanwhile; false for an unknown node.
+    bool UpdateNode(int32_t nNodeId, const std::function<void(NodeInfo &)> &fnEdit);
     bool SetNodeStatus(int32_t nNodeId, int32_t nStatus);
     int32_t GetNodeStatus(int32_t nNodeId) const; // -1 for an unknown node
     bool MarkNodeFailed(int32_t nNodeId);
@@ -160,6 +165,9 @@ private:
     bool m_bNewProject = true;
     bool m_bDirty = false;
     bool m_bClosed = false;
+    // The folder was read or placed: a save never makes it again once it
+    // is gone (deleted in the project manager).
+    bool m_bOnDisk = false;
     int32_t m_nCurrentNodeId = -1;
     int32_t m_nCurrentSceneId = 0;
     ProjectActivity m_eActivity = PROJECT_ACTIVITY_IDLE;

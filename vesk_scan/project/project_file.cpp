@@ -272,7 +272,9 @@ bool LoadProjectFile(const std::string &strPath, ProjectContent &tContent)
     return ReadJsonFile(strPath, jsRoot) && ProjectFromJson(jsRoot, tContent);
 }
 
-bool ReadProjectSummary(const std::string &strPath, ProjectInfo &tInfo, int32_t *pNodeCount)
+// The header from a whole parse: what the list reader falls back on for text
+// its own pass refuses (a raw control character in a string, for one).
+bool ReadProjectSummaryWhole(const std::string &strPath, ProjectInfo &tInfo, int32_t *pNodeCount)
 {
     Json::Value js;
     if (!ReadJsonFile(strPath, js) || !js.isObject())

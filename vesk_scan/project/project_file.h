@@ -29,3 +29,6 @@ bool ProjectFromJson(const Json::Value &jsRoot, ProjectContent &tContent);
 // Header members only, for project lists; pNodeCount (optional) receives the
 // length of the node list. false when the file cannot be parsed.
 bool ReadProjectSummary(const std::string &strPath, ProjectInfo &tInfo, int32_t *pNodeCount = nullptr);
+// The same through the full parser (slower; ReadProjectSummary uses it for text
+// its one-pass reader refuses, so both accept the same files).
+bool ReadProjectSummaryWhole(const std::string &strPath, ProjectInfo &tInfo, int32_t *pNodeCount = nullptr);

@@ -93,6 +93,17 @@ bool CProject::SetNode(int32_t nNodeId, const NodeInfo &tNode)
     return true;
 }
 
+bool CProject::UpdateNode(int32_t nNodeId, const std::function<void(NodeInfo &)> &fnEdit)
+{
+    CProjectLockGuard lock(ProjectLock());
+    auto it = m_content.mapNodes.find(nNodeId);
+    if (it == m_content.mapNodes.end())
+        return false;
+    fnEdit(it->second);
+    m_bDirty = true;
+    return true;
+}
+
 bool CProject::SetNodeStatus(int32_t nNodeId, int32_t nStatus)
 {
     CProjectLockGuard lock(ProjectLock());

@@ -1,8 +1,10 @@
 #include "screens/dialog_kit.h"
 
 #include "app/operator_app_panels.h"
+#include "app/text_encoding.h"
 #include "controls/stn_ctrl.h"
 #include "controls/vesk_edit.h"
+#include "dialog/ui_functions.h"
 
 #include <cstdlib>
 
@@ -45,6 +47,25 @@ void SetEditReadOnly(const CVeskDialog &dlg, int id, BOOL bReadOnly)
 int DecimalValue(const std::string &text)
 {
     return std::atoi(text.c_str());
+}
+
+std::string TextFittingCtrl(CWnd *pCtrl, const std::string &text)
+{
+    if (pCtrl == nullptr)
+        return text;
+    CRect rc;
+    pCtrl->GetClientRect(&rc);
+    const HWND hCtrl = pCtrl->GetSafeHwnd();
+    if (VeskUI_MeasureString(hCtrl, text) <= rc.Width())
+        return text;
+    std::string_view svText = text;
+    while (!svText.empty()) {
+        svText = Utf8Prefix(svText, svText.size() - 1);
+        std::string strCut = std::string(svText) + "…";
+        if (VeskUI_MeasureString(hCtrl, strCut) <= rc.Width())
+            return strCut;
+    }
+    return std::string();
 }
 
 void CPanelDisabler::Disable(int nSlot)

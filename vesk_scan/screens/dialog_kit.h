@@ -17,6 +17,9 @@ void SetEditReadOnly(const CVeskDialog &dlg, int id, BOOL bReadOnly);
 // Decimal value of a text as the console reads numbers typed by the
 // operator: leading blanks and digits, 0 when there are none.
 int DecimalValue(const std::string &text);
+// The text, or its longest start (cut on a character) followed by "…", that
+// fits the control's width on one line in its font.
+std::string TextFittingCtrl(CWnd *pCtrl, const std::string &text);
 
 // Disables one panel of the panel table while a dialog is open and gives it
 // back its earlier state afterwards (also when the dialog dies early).

@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/operator_app_panels.h"
+#include "app/text_encoding.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "device/device_system.h"
@@ -232,7 +233,7 @@ std::string CMainMenu::BuildVersionText()
         strText += "\n" + strDevice;
     else
         strText += "\n\n设备端检测失败\n";
-    return strText.substr(0, 255);
+    return std::string(Utf8Prefix(strText, 255));
 }
 
 // The update manager's catalogue holds the installation's unite version.

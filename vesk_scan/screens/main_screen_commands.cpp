@@ -5,6 +5,7 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
+#include "app/text_encoding.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_multi_image.h"
@@ -29,9 +30,11 @@
 namespace
 {
 
+// Cut on a character: half a character would make the next read take the
+// whole text for GBK.
 std::string Truncated(const std::string &strText, size_t nMax)
 {
-    return strText.size() <= nMax ? strText : strText.substr(0, nMax);
+    return std::string(Utf8Prefix(strText, nMax));
 }
 
 COLORREF NodeColor(const NodeInfo &tNode)
@@ -327,9 +330,10 @@ BOOL CVeskOperatorDlg::OnMsgCloseProject()
         break;
     }
     LeaveEditMode();
-    // A scene added meanwhile: the project manager's cell of this project
-    // shows its live header.
-    if (auto *pMngr = dynamic_cast<CProjectMngr *>(GetPanel(PANEL_PROJECT_MNGR)); pMngr && pMngr->GetRefreshFlag()) {
+    // Whatever happened while it was open (scenes, scans, an upload), the
+    // project manager's cell of this project shows its live header and the
+    // pictures now on disk.
+    if (auto *pMngr = dynamic_cast<CProjectMngr *>(GetPanel(PANEL_PROJECT_MNGR))) {
         pMngr->FillPage(pMngr->GetCurPage(), m_pProject.get());
         pMngr->SetRefreshFlag(FALSE);
     }
@@ -457,8 +461,14 @@ void CVeskOperatorDlg::OnMsgSystemSetting()
 {
     CSysSetting dlg(GetConfig().IsSettingEnabled() ? FALSE : TRUE);
     PlaceDialog(dlg, 3, 540); // room for every row above the parameter field
-    if (dlg.DoModal() == IDOK)
-        GetConfig().Reload();
+    if (dlg.DoModal() != IDOK)
+        return;
+    const std::string strOldRoot = GetConfig().GetProjectRoot();
+    GetConfig().Reload();
+    // Another data directory holds other projects: the list is read again.
+    auto *pMngr = dynamic_cast<CProjectMngr *>(GetPanel(PANEL_PROJECT_MNGR));
+    if (pMngr != nullptr && GetConfig().GetProjectRoot() != strOldRoot)
+        pMngr->ReloadAndShowFirstPage();
 }
 
 void CVeskOperatorDlg::OnMsgProjectProp()

@@ -11,6 +11,7 @@
 #include "device/session_messages.h"
 #include "layout/layout.h"
 #include "processing/layout_view.h"
+#include "project/fixed_text.h"
 #include "project/project.h"
 #include "screens/project_mngr.h"
 #include "screens/project_node_prop.h"
@@ -35,10 +36,11 @@ struct CandidateRecord {
 };
 CandidateRecord g_candidates;
 
-_VeskMenuItem MenuEntry(const char *pszText)
+// Cut on a character, as every fixed-size text is.
+_VeskMenuItem MenuEntry(const std::string &strText)
 {
     _VeskMenuItem entry;
-    snprintf(entry.szMenuText, sizeof(entry.szMenuText), "%s", pszText);
+    CopyFixedText(entry.szMenuText, strText);
     return entry;
 }
 
@@ -155,14 +157,12 @@ void CVeskOperatorDlg::OnLayoutClickMoved(int, int item)
     tItem.x = pointer.x() - rc.left - nOffsetX;
     tItem.y = pointer.y() - rc.top - nOffsetY;
     pLayout->SetItemInfo(item, tItem);
-    NodeInfo tNode;
     const int32_t nNode = NodeOfData(tItem.pData);
-    if (m_pProject->GetNode(nNode, tNode)) {
-        tNode.x = tItem.x;
-        tNode.y = tItem.y;
-        m_pProject->SetNode(nNode, tNode);
+    if (m_pProject->UpdateNode(nNode, [&tItem](NodeInfo &tNode) {
+            tNode.x = tItem.x;
+            tNode.y = tItem.y;
+        }))
         m_pProject->Save(false);
-    }
     pLayout->Invalidate();
 }
 
@@ -291,8 +291,7 @@ void CVeskOperatorDlg::SetNodeType(int32_t nNodeId, int32_t nType)
         ShowNotice("\n被多点指为最近点的点不允许被设置为过门点,请先去除部分指向!", "警告");
         return;
     }
-    tNode.type = nType;
-    m_pProject->SetNode(nNodeId, tNode);
+    m_pProject->UpdateNode(nNodeId, [nType](NodeInfo &tNow) { tNow.type = nType; });
     m_pProject->Save(false);
     EditPlanItem(nNodeId, [nType](_VeskLayoutItem &item) { item.nType = nType; });
 }
@@ -301,11 +300,12 @@ void CVeskOperatorDlg::SetNodeType(int32_t nNodeId, int32_t nType)
 void CVeskOperatorDlg::ToggleStandalone(int32_t nNodeId)
 {
     NodeInfo tNode;
-    if (!m_pProject->GetNode(nNodeId, tNode))
+    if (!m_pProject->UpdateNode(nNodeId, [&tNode](NodeInfo &tNow) {
+            tNow.standalone = !tNow.standalone;
+            tNow.pnode_id = -1;
+            tNode = tNow;
+        }))
         return;
-    tNode.standalone = !tNode.standalone;
-    tNode.pnode_id = -1;
-    m_pProject->SetNode(nNodeId, tNode);
     m_pProject->Save(false);
     EditPlanItem(nNodeId, [&tNode](_VeskLayoutItem &item) {
         item.nType = tNode.type;
@@ -326,8 +326,14 @@ void CVeskOperatorDlg::EditNodeExtension(int32_t nNodeId)
     dlg.PreSetSize(W / 6, H / 8, std::max(W / 4, 480), std::max(H / 4, 320));
     if (dlg.DoModal() != IDOK)
         return;
-    m_pProject->SetNode(nNodeId, dlg.m_tNodeInfo);
-    m_pProject->Save(false);
+    // The scan or the download may have moved the node on meanwhile: only
+    // what the dialog edits is written.
+    const NodeInfo &tEdited = dlg.m_tNodeInfo;
+    if (m_pProject->UpdateNode(nNodeId, [&tEdited](NodeInfo &tNow) {
+            tNow.room_no = tEdited.room_no;
+            CopyFixedText(tNow.desp, tEdited.desp);
+        }))
+        m_pProject->Save(false);
 }
 
 void CVeskOperatorDlg::MarkNodeDone(int32_t nNodeId)
@@ -356,8 +362,7 @@ void CVeskOperatorDlg::OnNearestPointChosen(int nEntry)
         ShowNotice("\n 过门点不允许被多个点指为最近点!", "警告");
         return;
     }
-    tNode.pnode_id = nChosen;
-    m_pProject->SetNode(nNodeId, tNode);
+    m_pProject->UpdateNode(nNodeId, [nChosen](NodeInfo &tNow) { tNow.pnode_id = nChosen; });
     m_pProject->Save(false);
     const int nLink = ItemOfNode(nChosen);
     EditPlanItem(nNodeId, [nLink](_VeskLayoutItem &item) { item.nLink = nLink; });
@@ -386,9 +391,7 @@ void CVeskOperatorDlg::ShowSceneMenu()
     for (int32_t nScene = 0; nScene < static_cast<int32_t>(vScenes.size()); ++nScene) {
         SceneInfo tScene;
         m_pProject->GetScene(nScene, tScene);
-        char szText[64];
-        snprintf(szText, sizeof(szText), nScene == nCurrent ? "%s <" : "%s", tScene.name);
-        items.push_back(MenuEntry(szText));
+        items.push_back(MenuEntry(nScene == nCurrent ? std::string(tScene.name) + " <" : std::string(tScene.name)));
     }
     VeskUI_PopMenu(this, MENU_SCENE, items, 0xFFFFFF, 0, -1, nullptr, kMenuFont, 0);
 }
@@ -417,8 +420,8 @@ BOOL CVeskOperatorDlg::OnMsgAddScene()
     if (dlg.DoModal() != IDOK)
         return FALSE;
     SceneInfo tScene;
-    snprintf(tScene.name, sizeof(tScene.name), "%s", dlg.m_strSceneName.substr(0, 63).c_str());
-    snprintf(tScene.desp, sizeof(tScene.desp), "%s", dlg.m_strDesp.substr(0, 255).c_str());
+    CopyFixedText(tScene.name, dlg.m_strSceneName, 63);
+    CopyFixedText(tScene.desp, dlg.m_strDesp, 255);
     tScene.floor_id = dlg.m_nFloor;
     m_pProject->AddScene(tScene);
     m_pProject->Save(false);
@@ -436,7 +439,7 @@ BOOL CVeskOperatorDlg::OnMsgEditScene()
     SceneInfo tScene;
     if (!m_pProject->GetScene(nScene, tScene))
         return FALSE;
-    CSceneProp dlg(CSceneProp::MODE_VIEW);
+    CSceneProp dlg(CSceneProp::MODE_EDIT);
     PlaceDialog(dlg, 3, 360);
     dlg.m_strProjectName = m_pProject->GetProjectInfo().name;
     dlg.m_strSceneName = tScene.name;
@@ -445,8 +448,8 @@ BOOL CVeskOperatorDlg::OnMsgEditScene()
     dlg.m_nFloor = tScene.floor_id;
     if (dlg.DoModal() != IDOK)
         return FALSE;
-    snprintf(tScene.name, sizeof(tScene.name), "%s", dlg.m_strSceneName.substr(0, 63).c_str());
-    snprintf(tScene.desp, sizeof(tScene.desp), "%s", dlg.m_strDesp.substr(0, 255).c_str());
+    CopyFixedText(tScene.name, dlg.m_strSceneName, 63);
+    CopyFixedText(tScene.desp, dlg.m_strDesp, 255);
     tScene.floor_id = dlg.m_nFloor;
     m_pProject->SetScene(nScene, tScene);
     m_pProject->Save(false);

@@ -10,6 +10,7 @@
 #include "device/session_messages.h"
 #include "device/subnet_check.h"
 #include "dialog/ui_functions.h"
+#include "screens/dialog_kit.h"
 #include "screens/main_screen_layout.h"
 
 #include <algorithm>
@@ -138,15 +139,27 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
                          .crText = kBarColour});
     };
 
+    // The back label starts with two line breaks: its bar keeps the full
+    // 80 pixels on every screen, or the label is cut.
+    constexpr int kBackHeight = 80;
     int y = 0;
-    Text(IDC_BACK, 0, y, W, Target(80), 20, kBackButtonBack, kButtonText);
-    y += Target(80) + Gap(10);
+    Text(IDC_BACK, 0, y, W, kBackHeight, 20, kBackButtonBack, kButtonText);
+    y += kBackHeight + Gap(10);
     Text(IDC_PROJECT_NAME, 0, y, W, 48, 24, VESK_TRANSPARENT, kWhite);
     y += 48 + Gap(6);
     Text(IDC_SCAN_LABEL, 0, y, W, 30, 20, VESK_TRANSPARENT, kLightText);
     y += 30 + Gap(6);
-    // A shorter panel gives up some pie for the upload's speed line.
-    const int nPie = std::min(W - 40, static_cast<int>(240 * f) - (f < 1.0 ? 32 : 0));
+    // The pie takes what the other controls leave (with the marks row on a
+    // low screen it is smaller), so that the state lines stay clear below.
+    const bool bMarks = GetConfig().IsExtendFeature();
+    const int nRowHeight = Target(52);
+    const int nStep = nRowHeight + std::max(8, Gap(20));
+    const int nLine = std::max(52, 40 + Gap(20));
+    const int nRows = bMarks ? 4 : 3;
+    constexpr int kRateLine = 28; // the upload's speed under its bar
+    const int nBelowPie = Gap(16) + 32 + Gap(12) + 30 + Gap(24) + (nRows - 1) * nStep + nRowHeight + 4 + 30 +
+                          kRateLine + 8 + 2 * nLine + 2;
+    const int nPie = std::clamp(H - y - nBelowPie, 96, std::min(W - 40, static_cast<int>(240 * f)));
     table.push_back({.nKind = CTRLKIND_PIEBAR,
                      .nID = IDC_SCAN,
                      .x = (W - nPie) / 2,
@@ -164,15 +177,12 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     y += 30 + Gap(24);
 
     // Command rows: picture on the left, text button on the right.
-    const int nRowHeight = Target(52);
-    const int nStep = nRowHeight + std::max(8, Gap(20));
     const int nButtonFont = W >= 300 ? 26 : 20;
     const int cxButton = W - 84 - 24;
     auto Row = [&](int idImage, int idButton, int cx) {
         Image(idImage, 24, y + (nRowHeight - 48) / 2, 48, 48);
         Text(idButton, 84, y, cx, nRowHeight, nButtonFont, kButtonBack, kButtonText);
     };
-    const bool bMarks = GetConfig().IsExtendFeature();
     if (bMarks) {
         Row(IDC_MARK_IMAGE, IDC_MARK, cxButton);
         y += nStep;
@@ -187,19 +197,19 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     y += nRowHeight + 4;
     Bar(IDC_UPLOAD_BAR, 84, y + 9, cxButton - 76, 12);
     Text(IDC_UPLOAD_PERCENT, W - 24 - 68, y, 68, 30, 18, VESK_TRANSPARENT, kLightText);
-    Text(IDC_UPLOAD_RATE, 24, y + 30, W - 48, 28, 18, VESK_TRANSPARENT, kLightText);
+    Text(IDC_UPLOAD_RATE, 24, y + 30, W - 48, kRateLine, 18, VESK_TRANSPARENT, kLightText);
     if (!bMarks) {
         // Present for whoever looks them up, never shown.
         Image(IDC_MARK_IMAGE, 0, 0, 0, 0);
         Text(IDC_MARK, 0, 0, 0, 0, nButtonFont, kButtonBack, kButtonText);
     }
 
-    // Device and disk state at the bottom.
-    const int nLine = 40 + Gap(20);
+    // Device and disk state at the bottom. On a narrow panel a state wraps
+    // (" 未连接" and its tabbed "<!>"): each line has room for two lines.
     Image(IDC_NET_IMAGE, 24, H - 2 * nLine, 40, 40);
-    Text(IDC_NET_STATE, 72, H - 2 * nLine + 6, W - 84, 30, 18, VESK_TRANSPARENT, kLightText);
+    Text(IDC_NET_STATE, 72, H - 2 * nLine - 2, W - 76, nLine - 4, 16, VESK_TRANSPARENT, kLightText);
     Image(IDC_DISK_IMAGE, 24, H - nLine, 40, 40);
-    Text(IDC_DISK_USAGE, 72, H - nLine + 6, W - 84, 30, 18, VESK_TRANSPARENT, kLightText);
+    Text(IDC_DISK_USAGE, 72, H - nLine - 2, W - 76, nLine - 4, 16, VESK_TRANSPARENT, kLightText);
     return TRUE;
 }
 
@@ -285,7 +295,9 @@ LRESULT CProjectCtrlMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         SetText(IDC_UPLOAD_RATE, "");
         return 0;
     case VESKMSG_PROJECT_NAME:
-        SetCentred(IDC_PROJECT_NAME, lParam != 0 ? reinterpret_cast<const char *>(lParam) : "");
+        // One line, cut with "…" on a narrow panel; a tap shows it whole.
+        SetCentred(IDC_PROJECT_NAME, TextFittingCtrl(GetCtrl(IDC_PROJECT_NAME),
+                                                     lParam != 0 ? reinterpret_cast<const char *>(lParam) : ""));
         OnNodeEvent(NODE_EVENT_ADDED);
         return 0;
     case VESKMSG_NODE_EVENT:

@@ -25,6 +25,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <system_error>
 
 namespace
@@ -37,6 +40,28 @@ constexpr int kCellHeight = 180;
 constexpr int kCellSpacing = 12;
 // Cells beyond the page unit the guid buffers allow for.
 constexpr int kSpareCells = 12;
+// The batch upload manager's smallest size that still holds its ten rows.
+constexpr int kUploadMngrMinWidth = 420;
+constexpr int kUploadMngrMinHeight = 400;
+
+// A y-flag project's picture is a restored copy of its first colour image,
+// made the first time its cell is shown. Runs on the grid's reading thread;
+// one copy at a time, as two fills may read the same cell.
+std::function<void(const std::string &)> MakePreviewPreparer(std::map<std::string, std::string> mapPreviews)
+{
+    return [mapPreviews = std::move(mapPreviews)](const std::string &strPicture) {
+        static std::mutex s_mutex;
+        auto it = mapPreviews.find(strPicture);
+        if (it == mapPreviews.end())
+            return;
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (IsRegularFile(strPicture) || !IsRegularFile(it->second))
+            return;
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(strPicture).parent_path(), ec);
+        RestoreImageCopy(it->second, strPicture);
+    };
+}
 
 } // namespace
 
@@ -104,17 +129,24 @@ BOOL CProjectMngr::OnPostInitCtrls()
         pGrid->SetItemDefaultImage("ico/default.png");
         pGrid->SetItemCheckedImage("ico/checked2.png");
         pGrid->SetItemOverlappedImage({"ico/upload.png", "ico/upload_err.png", "ico/scene.png"});
+        pGrid->SetPicturesInBackground(TRUE);
     }
     ComputePageGeometry();
     UpdateButtons();
-    ReloadProjectList();
-    FillPage(0, nullptr);
+    m_cache.UseStoreFile(GetConfig().GetWorkDir() + "/project_summaries.js");
+    StartListLoad();
     PostMessage(VESKMSG_MNGR_TO_FRONT);
     return TRUE;
 }
 
 LRESULT CProjectMngr::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (msg == VESKMSG_MNGR_LIST_READY) {
+        m_bListLoading = FALSE;
+        ReloadProjectList();
+        FillPage(m_nCurPageID, nullptr);
+        return 0;
+    }
     if (msg == VESKMSG_MNGR_TO_FRONT) {
         if (QWidget *w = GetWidget(); w && w->isVisible()) {
             w->raise();
@@ -162,6 +194,43 @@ void CProjectMngr::ReloadProjectList()
     }
 }
 
+// The order needs every project's creation time. When more project files
+// must be read for it than one page shows (the first start, or a data
+// directory not seen before), they are read on the task thread and the page
+// fills once they are in; the window stays live meanwhile.
+void CProjectMngr::StartListLoad()
+{
+    const std::string strRoot = GetConfig().GetProjectRoot();
+    std::vector<std::string> vToRead;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(strRoot, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        std::string strPath = ProjectFilePath(strRoot, it->path().filename().string());
+        if (it->is_directory(ec) && !m_cache.IsCurrent(strPath))
+            vToRead.push_back(std::move(strPath));
+    }
+    if (vToRead.size() <= static_cast<size_t>(m_nPageUnit)) {
+        ReloadProjectList();
+        FillPage(m_nCurPageID, nullptr);
+        return;
+    }
+    m_bListLoading = TRUE;
+    // The cache outlives the queue (members die in reverse order), so the job may use it to its end.
+    m_pTasks->Add([pCache = &m_cache, vToRead = std::move(vToRead), hWnd = GetSafeHwnd()] {
+        for (const std::string &strPath : vToRead)
+            pCache->Get(strPath);
+        pCache->Save();
+        ::PostMessage(hWnd, VESKMSG_MNGR_LIST_READY, 0, 0);
+    });
+}
+
+// A large data directory not seen before is read off the window thread.
+void CProjectMngr::ReloadAndShowFirstPage()
+{
+    m_nCurPageID = 0;
+    StartListLoad();
+}
+
 // Newest first by the creation time of each project's summary; the cache
 // reads a project file only when it changed since the last fill.
 void CProjectMngr::SortProjectList()
@@ -195,6 +264,7 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
     CopyFixedText(vItems[0].szImage, "ico/plus.bmp");
     const std::string strRoot = GetConfig().GetProjectRoot();
     const std::string strOpenGuid = pOpen ? pOpen->GetGuid() : std::string();
+    std::map<std::string, std::string> mapPreviews; // preview to make -> its colour image
     for (int i = nPage * m_nPageUnit; i < std::min((nPage + 1) * m_nPageUnit, n); ++i) {
         const std::string &strGuid = m_vProjectList[static_cast<size_t>(i)];
         ProjectCellSummary tSummary;
@@ -222,11 +292,7 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
         std::string strPicture = strColor;
         if (tSummary.bYFlag) {
             strPicture = PreviewPath(strRoot, strGuid);
-            if (!IsRegularFile(strPicture) && IsRegularFile(strColor)) {
-                std::error_code ec;
-                std::filesystem::create_directories(std::filesystem::path(strPicture).parent_path(), ec);
-                RestoreImageCopy(strColor, strPicture);
-            }
+            mapPreviews[strPicture] = strColor;
         }
         CopyFixedText(item.szImage, strPicture);
         if (tSummary.nUploadStatus == 2)
@@ -242,9 +308,12 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
         item.pUserData = szGuid.data();
         vItems.push_back(item);
     }
+    pGrid->SetPicturePreparer(MakePreviewPreparer(std::move(mapPreviews)));
     pGrid->SetLayoutSize(kCellWidth, kCellHeight, kCellSpacing);
     pGrid->AddItems(vItems);
     pGrid->DrawThumbnails();
+    m_cache.Save();
+    DebugTrace("project list page %d/%d filled, %d models\n", nPage + 1, m_nPageCount, n);
 }
 
 void CProjectMngr::OnListClicked(int, int index)
@@ -253,6 +322,11 @@ void CProjectMngr::OnListClicked(int, int index)
     if (!pGrid)
         return;
     HWND hMain = GetPanelHwnd(PANEL_OPERATOR_DLG);
+    // Creating or opening runs modal dialogs (the project's properties, the
+    // wait dialog): a tap on the list beside them must not start another.
+    CPanelDisabler whileOpening;
+    if (m_bBrowseMode)
+        whileOpening.Disable(PANEL_PROJECT_MNGR);
     if (m_bBrowseMode && index == 0) {
         if (::SendMessage(hMain, VESKMSG_NEW_PROJECT, 0, 0) != 0) {
             SwitchToMainScreen();
@@ -339,34 +413,70 @@ std::vector<std::string> CProjectMngr::CheckedGuids() const
     return vGuids;
 }
 
+// The windows a box of this screen disables while it is up.
+std::vector<HWND> CProjectMngr::UnderModalWindows() const
+{
+    std::vector<HWND> vWindows{GetSafeHwnd()};
+    if (HWND hMenu = GetPanelHwnd(PANEL_MAIN_MENU))
+        vWindows.push_back(hMenu);
+    return vWindows;
+}
+
+// A project open on the main screen is closed there before its folder goes,
+// so that nothing saves it back; one the main screen cannot close now (an
+// upload runs) is kept.
+bool CProjectMngr::CloseIfOpenOnMainScreen(const std::string &strGuid) const
+{
+    auto *pMain = dynamic_cast<CVeskOperatorDlg *>(GetPanel(PANEL_OPERATOR_DLG));
+    CProject *pOpen = pMain != nullptr ? pMain->GetProject() : nullptr;
+    if (pOpen == nullptr || pOpen->IsClosed() || pOpen->GetGuid() != strGuid)
+        return true;
+    return pMain->SendMessage(VESKMSG_CLOSE_PROJECT) != FALSE;
+}
+
 void CProjectMngr::DeleteChecked()
 {
-    if (VeskMessageBox("请确认是否要删除已选择的项目?", "询问", 1, 0, nullptr) != IDOK)
+    std::vector<HWND> vUnder = UnderModalWindows();
+    if (VeskMessageBox("请确认是否要删除已选择的项目?", "询问", 1, 0, &vUnder) != IDOK)
         return;
-    const std::vector<std::string> vGuids = CheckedGuids();
+    std::vector<std::string> vGuids, vFailed;
+    for (const std::string &strGuid : CheckedGuids())
+        (CloseIfOpenOnMainScreen(strGuid) ? vGuids : vFailed).push_back(strGuid);
     if (!vGuids.empty()) {
         CWaitDialog dlg;
         dlg.SetDisabledPanels({PANEL_MAIN_MENU, PANEL_PROJECT_MNGR});
         dlg.SetText("正在删除项目文件......,请等待数分钟！");
         const std::string strRoot = GetConfig().GetProjectRoot();
-        // The list is not touched on this thread until the dialog has closed.
-        m_pTasks->Add([this, &dlg, vGuids, strRoot] {
-            for (const std::string &strGuid : vGuids)
-                if (!DeleteProject(m_mapProjects, strRoot, strGuid))
+        std::promise<void> ended;
+        std::future<void> taskEnded = ended.get_future();
+        // The list is not touched on this thread until the task has ended.
+        m_pTasks->Add([this, &dlg, &vFailed, &ended, vGuids, strRoot] {
+            for (const std::string &strGuid : vGuids) {
+                if (!DeleteProject(m_mapProjects, strRoot, strGuid)) {
                     DebugTrace("cannot delete project %s\n", strGuid.c_str());
+                    vFailed.push_back(strGuid);
+                }
+            }
             m_nCurPageID = 0;
             dlg.SetDone();
+            ended.set_value();
         });
         dlg.DoModal();
+        // A quit ends the wait dialog early; the task still uses it and the list.
+        taskEnded.wait();
     }
     FillPage(m_nCurPageID, nullptr);
     UpdateButtons();
+    if (!vFailed.empty())
+        VeskMessageBox("部分项目文件未能删除,请检查数据目录后重试!", "错误", 0, 0, &vUnder);
 }
 
 void CProjectMngr::UploadChecked()
 {
     HWND hMenu = GetPanelHwnd(PANEL_MAIN_MENU);
     ::EnableWindow(hMenu, FALSE);
+    CPanelDisabler self;
+    self.Disable(PANEL_PROJECT_MNGR);
     CVeskListCtrl *pGrid = GetGrid();
     const int nChecked = pGrid ? pGrid->GetCheckedItemCount() : 0;
     if (nChecked > kMaxBatchUpload) {
@@ -381,7 +491,9 @@ void CProjectMngr::UploadChecked()
 
 // The batch upload manager (CUploadMngr) opens here, modal at
 // (W / 3, H / 4), W / 3 wide and H / 2 high (W, H: the screen size), with
-// the guids in grid order; it answers whether it uploaded anything.
+// the guids in grid order; it answers whether it uploaded anything. Below
+// 420 x 400 (screens under 1260 x 800) its ten rows no longer fit: it keeps
+// that size and moves left and up as far as the screen needs.
 BOOL CProjectMngr::RunBatchUpload(const std::vector<std::string> &vGuids)
 {
     const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
@@ -401,7 +513,8 @@ BOOL CProjectMngr::RunBatchUpload(const std::vector<std::string> &vGuids)
         },
         pControl);
     dlg.SetIds(vGuids);
-    dlg.PreSetSize(W / 3, H / 4, W / 3, H / 2);
+    const int cx = std::max(W / 3, kUploadMngrMinWidth), cy = std::max(H / 2, kUploadMngrMinHeight);
+    dlg.PreSetSize(std::max(0, std::min(W / 3, W - cx)), std::max(0, std::min(H / 4, H - cy)), cx, cy);
     dlg.DoModal();
     // The batch opened its projects on the main screen only to upload them:
     // the last one is closed (and saved once) rather than left open behind

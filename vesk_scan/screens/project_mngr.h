@@ -20,6 +20,9 @@ class TaskQueue;
 // Private message: bring the screen in front of the others (posted to
 // itself at creation, so it runs once the main screen is up).
 constexpr UINT VESKMSG_MNGR_TO_FRONT = 0x47C;
+// Private message: the project files the list needs were read in the
+// background; the list reloads and the current page fills.
+constexpr UINT VESKMSG_MNGR_LIST_READY = 0x47D;
 // The main menu's slide request, also sent by the home button here.
 constexpr UINT VESKMSG_MENU_SLIDE = 0x42A;
 
@@ -48,6 +51,13 @@ public:
     void FillPage(int nPage, CProject *pOpen);
     // Lists the project root's folders whose project file can be read.
     void ReloadProjectList();
+    // Reloads the list and fills the current page, at once when at most a
+    // page's project files must be read, else once the task thread has read
+    // them (the window stays live; IsListLoading until then).
+    void StartListLoad();
+    BOOL IsListLoading() const { return m_bListLoading; }
+    // Reads the list again and shows its first page (another data directory).
+    void ReloadAndShowFirstPage();
     void SetRefreshFlag(BOOL bRefresh) { m_bRefresh = bRefresh; }
     BOOL GetRefreshFlag() const { return m_bRefresh; }
 
@@ -77,6 +87,8 @@ private:
     void UpdateButtons();
     void SwitchToMainScreen();
     void DeleteChecked();
+    bool CloseIfOpenOnMainScreen(const std::string &strGuid) const;
+    std::vector<HWND> UnderModalWindows() const;
     void UploadChecked();
     std::vector<std::string> CheckedGuids() const;
     void SetCtrlImage(int id, const char *pszPath);
@@ -88,6 +100,7 @@ private:
     int m_nCurPageID = 0;
     int m_nPageCount = 0;
     BOOL m_bRefresh = FALSE;
+    BOOL m_bListLoading = FALSE;
     // The guid behind each cell of the page (the cells' user data).
     std::vector<std::array<char, 64>> m_vCellGuids;
     CProjectSummaryCache m_cache;

@@ -74,10 +74,12 @@ BOOL CSceneProp::OnPostInitCtrls()
     VeskUI_FillStringCenterAligned(Ctrl(IDC_CANCEL), "取 消");
     EnableStnClick(*this, IDC_OK);
     EnableStnClick(*this, IDC_CANCEL);
-    // The floor stays editable in view mode.
-    if (bView) {
+    // The floor stays editable in view mode; editing opens the scene's own fields.
+    if (m_nMode == MODE_VIEW) {
         for (int id : {IDC_PROJECT, IDC_DESP, IDC_SCENE})
             SetEditReadOnly(*this, id, TRUE);
+    } else if (m_nMode == MODE_EDIT) {
+        SetEditReadOnly(*this, IDC_PROJECT, TRUE);
     }
     return TRUE;
 }

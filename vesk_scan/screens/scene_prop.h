@@ -11,7 +11,9 @@
 class CSceneProp : public CVeskRoundDialog
 {
 public:
-    enum { MODE_CREATE = 0, MODE_VIEW = 1 };
+    // MODE_EDIT: titled as a view, but the scene's name, description and
+    // floor can be changed (the main screen's "编辑场景").
+    enum { MODE_CREATE = 0, MODE_VIEW = 1, MODE_EDIT = 2 };
 
     explicit CSceneProp(int nMode, CWnd *pParent = nullptr);
     ~CSceneProp() override;

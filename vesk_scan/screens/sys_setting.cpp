@@ -157,6 +157,9 @@ BOOL CSysSetting::OnPreInitCtrls(CVeskCtrlArray &table)
 
 BOOL CSysSetting::OnPostInitCtrls()
 {
+    // The list stays out of reach while the settings are up; both ways out
+    // enable it again (and so does an end from outside, by the disabler).
+    m_disabledMngr.Disable(PANEL_PROJECT_MNGR);
     VeskUI_FillStringCenterAligned(CtrlById(*this, IDC_TITLE), "系统设置");
     const std::pair<int, const char *> labels[] = {
         {IDC_DEVICE_LABEL, "设备地址"},           {IDC_DATA_DIR_LABEL, "本地路径"},

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "dialog/vesk_round_dialog.h"
+#include "screens/dialog_kit.h"
 
 #include <json/value.h>
 #include <string>
@@ -57,4 +58,5 @@ private:
     // The file as read, so that a save keeps what the dialog does not show.
     Json::Value m_jsConfig;
     std::string m_strError;
+    CPanelDisabler m_disabledMngr;
 };

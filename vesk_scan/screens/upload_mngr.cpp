@@ -11,11 +11,14 @@
 #include "project/project.h"
 #include "project/project_file.h"
 #include "project/project_paths.h"
+#include "screens/dialog_kit.h"
 #include "screens/window_session_host.h"
 #include "upload/oss_credentials.h"
 #include "upload/register_project.h"
 #include "upload/upload_control.h"
 #include "upload/upload_task.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -24,9 +27,21 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kButtonBack = 0x505050;
 constexpr COLORREF kBarBack = 0x303030;
 constexpr COLORREF kBarFill = 0x3CB371; // medium sea green, 0x00BBGGRR
-constexpr int kRowTop = 80;
-constexpr int kRowHeight = 60;
-constexpr int kRowFont = 22;
+// Geometry of the rows and buttons (fonts as em sizes in pixels).
+constexpr int kMargin = 12;
+constexpr int kGap = 8;
+constexpr int kTitleTop = 8;
+constexpr int kTitleHeight = 44;
+constexpr int kTitleFont = -24;
+constexpr int kRowFont = -16;
+constexpr int kTextHeight = 28;
+constexpr int kBarHeight = 14;
+constexpr int kPercentWidth = 48;
+constexpr int kStatusWidth = 96;
+constexpr int kStopWidth = 64;
+constexpr int kTouchHeight = 48;
+constexpr int kButtonHeight = 56;
+constexpr int kButtonFont = -22;
 
 const char *const kRunning = "进行中";
 const char *const kDone = "已完成";
@@ -56,72 +71,59 @@ void CUploadMngr::SetIds(const std::vector<std::string> &vIds)
     m_vIds.assign(vIds.begin(), vIds.begin() + std::min<size_t>(vIds.size(), UPLOAD_MNGR_MAX_PROJECTS));
 }
 
+// Title at the top, the start and exit buttons at the bottom, and the ten
+// rows share what lies between: on a 1280 x 800 screen (a 426 x 400 dialog)
+// a row is 25 pixels high. Only the running row shows its stop button, so
+// that button keeps a full touch height across its neighbours' stop column.
+// Percent, status and stop take the width their texts need; name and bar
+// share the rest.
 BOOL CUploadMngr::OnPreInitCtrls(CVeskCtrlArray &table)
 {
     CRect rc;
     GetClientRect(&rc);
-    const int W = rc.Width();
-    table.push_back({.nKind = CTRLKIND_STATIC, .nID = IDC_TITLE, .x = 0, .y = 12, .cx = W, .cy = 48, .nFontSize = 28});
-    for (int i = 0; i < UPLOAD_MNGR_MAX_PROJECTS; ++i) {
-        const int y = kRowTop + i * kRowHeight;
+    const int W = rc.Width(), H = rc.Height();
+    const int yButtons = H - kMargin - kButtonHeight;
+    const int nRowsTop = kTitleTop + kTitleHeight + kMargin;
+    const int nRow = std::max(1, (yButtons - kMargin - nRowsTop) / UPLOAD_MNGR_MAX_PROJECTS);
+    const int nText = std::min(nRow, kTextHeight);
+    const int xStop = W - kMargin - kStopWidth;
+    const int xStatus = xStop - kGap - kStatusWidth;
+    const int xPercent = xStatus - kGap - kPercentWidth;
+    const int nShared = std::max(0, xPercent - kGap - kMargin - kGap);
+    const int cxName = nShared * 6 / 10;
+    const int xBar = kMargin + cxName + kGap;
+    auto Text = [&](int id, int x, int y, int cx, int cy, int nFont, COLORREF crBack, COLORREF crText) {
         table.push_back({.nKind = CTRLKIND_STATIC,
-                         .nID = RowName(i),
-                         .x = 20,
-                         .y = y + 14,
-                         .cx = W * 32 / 100,
-                         .cy = 32,
-                         .nFontSize = kRowFont});
+                         .nID = id,
+                         .x = x,
+                         .y = y,
+                         .cx = cx,
+                         .cy = cy,
+                         .nFontSize = nFont,
+                         .crBack = crBack,
+                         .crText = crText});
+    };
+    Text(IDC_TITLE, 0, kTitleTop, W, kTitleHeight, kTitleFont, VESK_TRANSPARENT, kWhite);
+    for (int i = 0; i < UPLOAD_MNGR_MAX_PROJECTS; ++i) {
+        const int y = nRowsTop + i * nRow;
+        const int yText = y + (nRow - nText) / 2;
+        Text(RowName(i), kMargin, yText, cxName, nText, kRowFont, VESK_TRANSPARENT, kWhite);
         table.push_back({.nKind = CTRLKIND_PROGRESS,
                          .nID = RowProgress(i),
-                         .x = W * 34 / 100,
-                         .y = y + 18,
-                         .cx = W * 28 / 100,
-                         .cy = 20,
+                         .x = xBar,
+                         .y = y + (nRow - kBarHeight) / 2,
+                         .cx = xPercent - kGap - xBar,
+                         .cy = kBarHeight,
                          .crBack = kBarBack,
                          .crText = kBarFill});
-        table.push_back({.nKind = CTRLKIND_STATIC,
-                         .nID = RowPercent(i),
-                         .x = W * 63 / 100,
-                         .y = y + 14,
-                         .cx = W * 8 / 100,
-                         .cy = 32,
-                         .nFontSize = kRowFont});
-        table.push_back({.nKind = CTRLKIND_STATIC,
-                         .nID = RowStatus(i),
-                         .x = W * 72 / 100,
-                         .y = y + 14,
-                         .cx = W * 15 / 100,
-                         .cy = 32,
-                         .nFontSize = kRowFont});
-        table.push_back({.nKind = CTRLKIND_STATIC,
-                         .nID = RowStop(i),
-                         .x = W * 88 / 100,
-                         .y = y + 4,
-                         .cx = W * 10 / 100,
-                         .cy = 52,
-                         .nFontSize = kRowFont,
-                         .crBack = kButtonBack,
-                         .crText = kWhite});
+        Text(RowPercent(i), xPercent, yText, kPercentWidth, nText, kRowFont, VESK_TRANSPARENT, kWhite);
+        Text(RowStatus(i), xStatus, yText, kStatusWidth, nText, kRowFont, VESK_TRANSPARENT, kWhite);
+        Text(RowStop(i), xStop, y + (nRow - kTouchHeight) / 2, kStopWidth, kTouchHeight, kRowFont, kButtonBack, kWhite);
     }
-    const int yButtons = kRowTop + UPLOAD_MNGR_MAX_PROJECTS * kRowHeight + 12;
-    table.push_back({.nKind = CTRLKIND_STATIC,
-                     .nID = IDC_START,
-                     .x = W / 2 - 240,
-                     .y = yButtons,
-                     .cx = 200,
-                     .cy = 56,
-                     .nFontSize = 24,
-                     .crBack = kButtonBack,
-                     .crText = kWhite});
-    table.push_back({.nKind = CTRLKIND_STATIC,
-                     .nID = IDC_EXIT,
-                     .x = W / 2 + 40,
-                     .y = yButtons,
-                     .cx = 200,
-                     .cy = 56,
-                     .nFontSize = 24,
-                     .crBack = kButtonBack,
-                     .crText = kWhite});
+    const int cxButton = std::min(200, (W - 3 * kMargin) / 2);
+    Text(IDC_START, W / 2 - kMargin / 2 - cxButton, yButtons, cxButton, kButtonHeight, kButtonFont, kButtonBack,
+         kWhite);
+    Text(IDC_EXIT, W / 2 + kMargin / 2, yButtons, cxButton, kButtonHeight, kButtonFont, kButtonBack, kWhite);
     return TRUE;
 }
 
@@ -154,7 +156,8 @@ BOOL CUploadMngr::OnPostInitCtrls()
         ProjectInfo tInfo;
         if (!ReadProjectSummary(ProjectFilePath(m_strProjectRoot, m_vIds[i]), tInfo))
             continue;
-        SetText(RowName(static_cast<int>(i)), tInfo.name);
+        SetText(RowName(static_cast<int>(i)),
+                TextFittingCtrl(GetChild(CtrlId2Idx(RowName(static_cast<int>(i)))), tInfo.name));
         if (auto *pBar = dynamic_cast<CVeskProgressBar *>(GetChild(CtrlId2Idx(RowProgress(static_cast<int>(i)))))) {
             pBar->SetRange32(1, 100);
             pBar->SetPos(0);

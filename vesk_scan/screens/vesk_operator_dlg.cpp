@@ -25,6 +25,7 @@
 
 #include <QIcon>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
@@ -122,7 +123,11 @@ BOOL CVeskOperatorDlg::OnInitDialog()
 }
 
 // The plan fills the screen between the scene line at the top, the button
-// column at the right and the preview strip and guidance below it.
+// column at the right and the preview strip and guidance below it. The
+// column holds only the buttons shown (the rotate buttons stay hidden), 80
+// pixels apart, closer on screens too low for that; the log button sits at
+// the foot of the plan when the column leaves room there, else beside the
+// preview strip.
 BOOL CVeskOperatorDlg::OnPreInitCtrls(CVeskCtrlArray &table)
 {
     CRect rc;
@@ -130,6 +135,9 @@ BOOL CVeskOperatorDlg::OnPreInitCtrls(CVeskCtrlArray &table)
     const int W = rc.Width(), H = rc.Height();
     const int nPlanRight = W - 100, nPlanBottom = H - 222;
     const int nButtonX = nPlanRight + 18;
+    constexpr int kColumnTop = 82, kButtonGap = 16;
+    const int nStep = std::clamp((nPlanBottom - kColumnTop) / 5, 56, 80);
+    const int nButton = std::min(64, nStep - 8);
     auto text = [&](int id, int x, int y, int cx, int cy, int nFont, COLORREF crText) {
         table.push_back({.nKind = CTRLKIND_STATIC,
                          .nID = id,
@@ -142,7 +150,8 @@ BOOL CVeskOperatorDlg::OnPreInitCtrls(CVeskCtrlArray &table)
                          .crText = crText});
     };
     auto button = [&](int id, int y) {
-        table.push_back({.nKind = CTRLKIND_IMAGE, .nID = id, .x = nButtonX, .y = y, .cx = 64, .cy = 64, .crBack = 0});
+        table.push_back(
+            {.nKind = CTRLKIND_IMAGE, .nID = id, .x = nButtonX, .y = y, .cx = nButton, .cy = nButton, .crBack = 0});
     };
     text(IDC_MAIN_SCENE_TEXT, 40, 17, 460, 48, -22, kSceneText);
     text(IDC_MAIN_SCENE_NAME, 520, 17, nPlanRight - 520, 48, -22, kSceneName);
@@ -161,14 +170,16 @@ BOOL CVeskOperatorDlg::OnPreInitCtrls(CVeskCtrlArray &table)
                      .cx = W - 140,
                      .cy = 120,
                      .crBack = kStripBack});
-    button(IDC_MAIN_LOCK, 82);
-    button(IDC_MAIN_ROTATE_RIGHT, 162);
-    button(IDC_MAIN_ROTATE_LEFT, 242);
-    button(IDC_MAIN_UP, 322);
-    button(IDC_MAIN_DOWN, 402);
-    button(IDC_MAIN_LEFT, 482);
-    button(IDC_MAIN_RIGHT, 562);
-    button(IDC_MAIN_LOG, nPlanBottom - 64);
+    int y = kColumnTop;
+    for (int id : {IDC_MAIN_LOCK, IDC_MAIN_UP, IDC_MAIN_DOWN, IDC_MAIN_LEFT, IDC_MAIN_RIGHT}) {
+        button(id, y);
+        y += nStep;
+    }
+    const int nColumnBottom = y - nStep + nButton;
+    for (int id : {IDC_MAIN_ROTATE_RIGHT, IDC_MAIN_ROTATE_LEFT})
+        button(id, kColumnTop); // hidden
+    const bool bLogAtPlan = nPlanBottom - nButton >= nColumnBottom + kButtonGap;
+    button(IDC_MAIN_LOG, bLogAtPlan ? nPlanBottom - nButton : nPlanBottom + 12);
     text(IDC_MAIN_GUIDANCE, 40, nPlanBottom + 144, W - 140, 64, -16, kGuidanceText);
     return TRUE;
 }

@@ -96,8 +96,8 @@ int CompareVersions(const std::string &a, const std::string &b)
 
 void VersionCatalogue::ConfigureFromRegistry()
 {
-    bool bDebug = ReadRegistryValue("opr_ver_debug") == "enabled" || GetConfig().IsExtendFeature();
-    Configure(ReadRegistryValue("unite_ver"), ReadRegistryValue("opr_class"), bDebug);
+    bool bDebug = ReadOptionalRegistryValue("opr_ver_debug") == "enabled" || GetConfig().IsExtendFeature();
+    Configure(ReadOptionalRegistryValue("unite_ver"), ReadOptionalRegistryValue("opr_class"), bDebug);
 }
 
 void VersionCatalogue::Configure(const std::string &strUniteVer, const std::string &strClasses, bool bDebug)
@@ -183,7 +183,7 @@ bool VersionCatalogue::DeviceVersionAccepted(const std::string &strOprVer, const
             if (!strFirmwareVer.empty() && t.strDevVer == strFirmwareVer)
                 return true;
     }
-    const std::vector<std::string> vPieces = SplitText(ReadRegistryValue("default_dev_ver"), ',');
+    const std::vector<std::string> vPieces = SplitText(ReadOptionalRegistryValue("default_dev_ver"), ',');
     return vPieces.size() == 2 && vPieces[0] == strOprVer && vPieces[1] == strFirmwareVer;
 }
 

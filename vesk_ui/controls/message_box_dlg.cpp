@@ -8,6 +8,9 @@ namespace
 
 constexpr COLORREF kButtonBack = 0x282828;
 constexpr COLORREF kWhite = 0xFFFFFF;
+// The body is read at arm's length on a tablet: a 16-pixel em, not the
+// toolkit's small default.
+constexpr int kBodyFont = -16;
 
 } // namespace
 
@@ -24,7 +27,14 @@ BOOL CVeskMessageBoxDlg::OnPreInitCtrls(CVeskCtrlArray &table)
     int W = rc.Width();
     int H = rc.Height();
     if (m_nType == 0) {
-        table.push_back({.nKind = CTRLKIND_STATIC, .nID = 1, .x = 2, .y = 20, .cx = W - 4, .cy = H - 56, .crText = 0});
+        table.push_back({.nKind = CTRLKIND_STATIC,
+                         .nID = 1,
+                         .x = 2,
+                         .y = 20,
+                         .cx = W - 4,
+                         .cy = H - 56,
+                         .nFontSize = kBodyFont,
+                         .crText = 0});
         table.push_back({.nKind = CTRLKIND_STATIC,
                          .nID = 2,
                          .y = H - 36,
@@ -34,8 +44,14 @@ BOOL CVeskMessageBoxDlg::OnPreInitCtrls(CVeskCtrlArray &table)
                          .crBack = kButtonBack,
                          .crText = kWhite});
     } else if (HasTwoButtons()) {
-        table.push_back(
-            {.nKind = CTRLKIND_STATIC, .nID = 1, .x = 10, .y = 20, .cx = W - 20, .cy = H - 56, .crText = 0});
+        table.push_back({.nKind = CTRLKIND_STATIC,
+                         .nID = 1,
+                         .x = 10,
+                         .y = 20,
+                         .cx = W - 20,
+                         .cy = H - 56,
+                         .nFontSize = kBodyFont,
+                         .crText = 0});
         table.push_back({.nKind = CTRLKIND_STATIC,
                          .nID = 2,
                          .y = H - 36,

@@ -10,6 +10,9 @@ class CVeskMessageBoxDlg : public CVeskRoundDialog
 {
 public:
     CVeskMessageBoxDlg(std::string text, UINT type, std::vector<HWND> *windows);
+    // A box ended from outside (a quit cancels every modal run) gives the
+    // windows back too.
+    ~CVeskMessageBoxDlg() override { RestoreWindows(); }
 
 protected:
     BOOL OnPreInitCtrls(CVeskCtrlArray &table) override;

@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QString>
+#include <algorithm>
 
 namespace
 {
@@ -80,6 +81,13 @@ BOOL CVeskPopMenuDlg::OnPreInitCtrls(CVeskCtrlArray &table)
     CPoint pointer = PointerPos();
     int x = m_at.x == -1 ? pointer.x : m_at.x;
     int y = m_at.y == -1 ? pointer.y : m_at.y;
+    // Opened near the right or bottom edge, the menu moves in so that every
+    // entry stays on the screen.
+    const int cxScreen = GetSystemMetrics(SM_CXSCREEN), cyScreen = GetSystemMetrics(SM_CYSCREEN);
+    if (cxScreen > 0 && cyScreen > 0) {
+        x = std::max(0, std::min(x, cxScreen - nWidth));
+        y = std::max(0, std::min(y, cyScreen - nHeight));
+    }
     SetSize(x, y, nWidth, nHeight);
     for (size_t i = 1; i <= m_items.size(); ++i)
         table.push_back(EntryRecord(static_cast<int>(i), 8, 6 + 24 * static_cast<int>(i - 1), nWidth - 1, m_nFontSize));

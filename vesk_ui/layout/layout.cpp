@@ -7,9 +7,14 @@
 #include "window/tick_count.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
+#include <QStyleHints>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -22,6 +27,10 @@ VeskLayoutPoint ToLayout(CPoint p)
 {
     return {p.x, p.y};
 }
+
+// The start-drag distance is meant for a mouse on a 96 dpi screen.
+constexpr double kReferenceDpi = 96.0;
+constexpr double kMaxDpiScale = 4.0;
 
 } // namespace
 
@@ -176,11 +185,28 @@ void CVeskLayout::MarkButtonUp(CPoint point)
     m_dwDownTick = 0;
     m_nGrabbedMark = -1;
     m_nPressedItem = -1;
-    if (nMark < 0)
+    // A tap on an end (jitter included) leaves the mark where it is.
+    if (nMark < 0 || !IsDrag(point))
         return;
     // The release point is stored raw, without the offset.
     MoveMarkEnd(nMark, m_nGrabbedEnd, ToLayout(point));
     Invalidate();
+}
+
+int CVeskLayout::GetDragDistance() const
+{
+    const int nBase = std::max(1, QGuiApplication::styleHints()->startDragDistance());
+    const QWidget *w = GetWidget();
+    const QScreen *screen = w != nullptr ? w->screen() : QGuiApplication::primaryScreen();
+    const double dDpi = screen != nullptr ? screen->physicalDotsPerInch() : 0.0;
+    // A screen that reports no sensible size keeps the plain distance.
+    const double dScale = std::isfinite(dDpi) ? std::clamp(dDpi / kReferenceDpi, 1.0, kMaxDpiScale) : 1.0;
+    return static_cast<int>(std::lround(nBase * dScale));
+}
+
+bool CVeskLayout::IsDrag(CPoint point) const
+{
+    return std::abs(point.x - m_ptDown.x) + std::abs(point.y - m_ptDown.y) >= GetDragDistance();
 }
 
 void CVeskLayout::ItemButtonUp(CPoint point)
@@ -188,7 +214,7 @@ void CVeskLayout::ItemButtonUp(CPoint point)
     const DWORD dwHeld = GetTickCount() - m_dwDownTick;
     const int nItem = m_nPressedItem;
     UINT msg = UM_LAYOUT_ITEM_CLICKED;
-    if (!(point == m_ptDown))
+    if (IsDrag(point))
         msg = UM_LAYOUT_ITEM_CLICKMOVED;
     else if (nItem >= 0 && dwHeld >= HOLD_MS)
         msg = UM_LAYOUT_ITEM_HOLDPRESSED;

@@ -2,8 +2,9 @@
 // picture with the scan nodes (numbered discs, optionally linked by arrowed
 // lines) and the wall marks over it, and turns touches into notifications to
 // the parent dialog: item clicked, held (500 ms, decided at release), dragged
-// (any move of the release point), right-clicked, and canvas clicked.
-// Marks are edited in the widget itself: grab an end, release it elsewhere.
+// (released at least the drag distance away), right-clicked, and canvas
+// clicked. Marks are edited in the widget itself: grab an end, release it
+// elsewhere.
 #pragma once
 
 #include "layout/layout_model.h"
@@ -36,6 +37,10 @@ public:
 
     // Hold time: a press released unmoved after this long is a hold.
     static constexpr DWORD HOLD_MS = 500;
+    // How far (Manhattan length) a release must lie from its press to be a
+    // drag: the toolkit's start-drag distance, grown on dense screens where a
+    // finger's jitter spans more pixels.
+    int GetDragDistance() const;
     // The flash timer id is the control id plus this.
     static constexpr UINT_PTR FLASH_TIMER_BASE = 9000;
     static constexpr UINT FLASH_MS = 200;
@@ -56,6 +61,7 @@ protected:
     void OnMouseMove(UINT nFlags, CPoint point) override;
 
 private:
+    bool IsDrag(CPoint point) const;
     void ItemButtonUp(CPoint point);
     void MarkButtonUp(CPoint point);
     void NotifyParent(UINT msg, int nIndex);

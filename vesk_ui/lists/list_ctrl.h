@@ -7,6 +7,9 @@
 #include "lists/list_ctrl_item.h"
 #include "window/wnd.h"
 
+class QImage;
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,10 +42,23 @@ public:
     // Indexes of the checked cells, ascending.
     void GetCheckedItem(std::vector<UINT> &vOut) const;
 
+    // With pictures in the background, DrawThumbnails shows every cell at once
+    // with the default picture and reads the cells' picture files on another
+    // thread; each picture replaces the default as it arrives. A new fill drops
+    // what an earlier one still had to read.
+    void SetPicturesInBackground(BOOL bBackground);
+    // Called on the reading thread with a cell's picture path before the file
+    // is read (for example to make the file first).
+    void SetPicturePreparer(std::function<void(const std::string &strImage)> fnPrepare);
+    // Whether background reading of the current fill is still going on.
+    BOOL ArePicturesPending() const;
+
     // Rebuilds every cell's picture and the view.
     void DrawThumbnails();
     // Rebuilds one cell's picture.
     void UpdateDrawItem(int index);
+
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void OnCreate() override;
@@ -52,6 +68,8 @@ private:
     bool Valid(int index) const;
     void ApplyColors();
     void OnCellClicked(int index);
+    void StartPictureLoad();
+    void OnPictureLoaded(int nFill, int index, const QImage &img);
 
     std::vector<_VeskListCtrlItem> m_vItems;
     COLORREF m_crBack = 0;
@@ -59,6 +77,8 @@ private:
     int m_nCellWidth = 160;
     int m_nCellHeight = 128;
     int m_nSpacing = 6;
+    BOOL m_bBackground = FALSE;
+    std::function<void(const std::string &)> m_fnPrepare;
 
     struct View;
     std::unique_ptr<View> m_pView;

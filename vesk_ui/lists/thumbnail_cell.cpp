@@ -7,9 +7,8 @@
 namespace
 {
 
-QImage CellBase(const _VeskListCtrlItem &item, const VeskThumbnailPictures &pics, int cx, int cy)
+QImage CellBase(QImage img, const VeskThumbnailPictures &pics, int cx, int cy)
 {
-    QImage img = LoadPictureScaled(item.szImage, cx, cy);
     if (img.isNull() && !pics.imgDefault.isNull())
         img = pics.imgDefault.scaled(cx, cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (img.isNull()) {
@@ -50,7 +49,13 @@ QImage LoadPictureScaled(const char *pszPath, int cx, int cy)
 
 QImage BuildThumbnailCell(const _VeskListCtrlItem &item, const VeskThumbnailPictures &pics, int cx, int cy)
 {
-    QImage img = CellBase(item, pics, cx, cy);
+    return DecorateThumbnailCell(LoadPictureScaled(item.szImage, cx, cy), item, pics, cx, cy);
+}
+
+QImage DecorateThumbnailCell(QImage imgBase, const _VeskListCtrlItem &item, const VeskThumbnailPictures &pics, int cx,
+                             int cy)
+{
+    QImage img = CellBase(std::move(imgBase), pics, cx, cy);
     QPainter painter(&img);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (item.dwFlags & LISTCTRL_FLAG_OVERLAYS)

@@ -21,6 +21,9 @@ constexpr int THUMB_BADGE_STEP = 28;
 constexpr int THUMB_BADGE_LIMIT_X = 900;
 
 QImage BuildThumbnailCell(const _VeskListCtrlItem &item, const VeskThumbnailPictures &pics, int cx, int cy);
+// The same from a picture already read at the cell size (null: the default).
+QImage DecorateThumbnailCell(QImage imgBase, const _VeskListCtrlItem &item, const VeskThumbnailPictures &pics, int cx,
+                             int cy);
 
 // Reads a picture file straight into the given size (JPEG decodes at a
 // reduced scale); a null image when the file cannot be read.
