@@ -9,6 +9,7 @@ set_target_properties(rapidjson::rapidjson PROPERTIES INTERFACE_INCLUDE_DIRECTOR
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(APR REQUIRED IMPORTED_TARGET apr-1)
 pkg_check_modules(APRUTIL REQUIRED IMPORTED_TARGET apr-util-1)
 pkg_check_modules(MXML REQUIRED IMPORTED_TARGET mxml)

@@ -47,9 +47,16 @@ class StandInMain : public CWnd
 public:
     std::vector<Msg> got;
     std::map<UINT, LRESULT> answers;
+    std::string strRate; // the running upload's speed line; empty: none runs
 
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
+        if (msg == VESKMSG_UPLOAD_RATE) {
+            if (strRate.empty())
+                return 0;
+            *reinterpret_cast<std::string *>(wParam) = strRate;
+            return 1;
+        }
         if (msg >= 0x400 && msg < 0x460) {
             got.push_back({msg, wParam, lParam});
             auto it = answers.find(msg);
@@ -474,6 +481,30 @@ TEST_F(CtrlMenu, NetworkStateProjectNameAndTheWindowSystemsClose)
     EXPECT_TRUE(::IsWindow(menu->GetSafeHwnd()));
 }
 
+// The line under the upload bar asks the main screen every second while an
+// upload runs and empties when it ends.
+TEST_F(CtrlMenu, UploadSpeedLineFollowsTheRunningUpload)
+{
+    Open();
+    const std::string strFirst = "2.4 MB/s, 剩余 00:03:12", strLater = "812 KB/s, 剩余 00:01:05";
+    main.strRate = strFirst;
+    Send(VESKMSG_PROGRESS, 0, 1);
+    EXPECT_EQ(menu->GetCtrlText(CProjectCtrlMenu::IDC_UPLOAD_RATE), strFirst);
+    main.strRate = strLater;
+    PumpEvents(1300);
+    EXPECT_EQ(menu->GetCtrlText(CProjectCtrlMenu::IDC_UPLOAD_RATE), strLater);
+    // The upload ended without the menu being told: the next second finds none.
+    main.strRate.clear();
+    PumpEvents(1300);
+    EXPECT_EQ(menu->GetCtrlText(CProjectCtrlMenu::IDC_UPLOAD_RATE), "");
+    // A new upload, ended by its message.
+    main.strRate = strFirst;
+    Send(VESKMSG_PROGRESS, 0, 1);
+    EXPECT_EQ(menu->GetCtrlText(CProjectCtrlMenu::IDC_UPLOAD_RATE), strFirst);
+    Send(VESKMSG_UPLOAD_FINISHED, 0, 0);
+    EXPECT_EQ(menu->GetCtrlText(CProjectCtrlMenu::IDC_UPLOAD_RATE), "");
+}
+
 // On the 1920 x 1080 test screen and on a 1280 x 800 tablet (a 256 x 800
 // panel): touch-sized buttons, all inside the panel, none covering another.
 TEST_F(CtrlMenu, ControlsAreTouchSizedInsideThePanelAndApart)
@@ -513,6 +544,10 @@ TEST_F(CtrlMenu, ControlsAreTouchSizedInsideThePanelAndApart)
                 EXPECT_TRUE(bApart) << a.nID << " and " << b.nID;
             }
     }
+    if (const char *pszDocs = getenv("VESK_PICTURE_DIR")) {
+        EXPECT_TRUE(
+            GrabWindow(small).save(QString::fromStdString(std::string(pszDocs) + "/scan_control_menu_small.png")));
+    }
     small.DestroyWindow();
 }
 
@@ -529,6 +564,7 @@ TEST_F(CtrlMenu, PictureDuringARunningScan)
     Send(VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, 64);
     main.answers[VESKMSG_UPLOAD_REQUEST] = 1;
     Send(VESKMSG_UPLOAD_REQUEST, 0, 0);
+    main.strRate = "2.4 MB/s, 剩余 00:03:12";
     Send(VESKMSG_PROGRESS, 0, 35);
     PumpEvents(50);
     QImage img = GrabWindow(*menu);

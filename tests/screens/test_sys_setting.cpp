@@ -134,6 +134,7 @@ TEST_F(SysSettingTest, EditsAndSwitchesAreWrittenBack)
         TypeByInputMethod(dlg, CSysSetting::IDC_DEVICE, "10.1.2.3");
         TypeByInputMethod(dlg, CSysSetting::IDC_DATA_DIR, strNewDir);
         TypeByInputMethod(dlg, CSysSetting::IDC_PARAM, "-M1 -mh90");
+        TypeByInputMethod(dlg, CSysSetting::IDC_BWLIMIT, "500");
         TapCtrl(dlg, CSysSetting::IDC_RUNTIME_DOWNLOAD);
         TapCtrl(dlg, CSysSetting::IDC_LAYOUT_DISP);
         TapCtrl(dlg, CSysSetting::IDC_SAVE);
@@ -144,6 +145,9 @@ TEST_F(SysSettingTest, EditsAndSwitchesAreWrittenBack)
     EXPECT_EQ(js["enable_layout_disp"].asString(), "disabled");
     EXPECT_EQ(js["policy"][0]["value"].asString(), "-M1 -mh90");
     EXPECT_EQ(js["policy"][0]["name"].asString(), "default");
+    EXPECT_EQ(js["upload_bwlimit"], Json::Value(500));
+    GetConfig().Reload();
+    EXPECT_EQ(GetConfig().GetUploadBwLimit(), 500);
     EXPECT_EQ(SavedDataDir(), strNewDir);
     EXPECT_TRUE(std::filesystem::is_directory(strNewDir));
 }
@@ -192,28 +196,34 @@ TEST_F(SysSettingTest, ReadOnlyWithoutTheSettingsFlag)
 TEST_F(SysSettingTest, BadValuesAreRefusedBeforeAnythingIsWritten)
 {
     WriteTextFile(m_folder->Dir().Sub("plainfile"), "x");
+    const std::string strGoodDir = m_folder->Dir().Sub("good");
     struct Case {
         const char *device;
         std::string dataDir;
+        const char *limit;
         const char *message;
     } cases[] = {
-        {"192.168.0", "", "设备地址必须是IPv4地址"},
-        {"scanner.local", "", "设备地址必须是IPv4地址"},
-        {"", "", "设备地址必须是IPv4地址"},
-        {"192.168.0.256", "", "设备地址必须是IPv4地址"},
-        {"192.168.0.118", m_folder->Dir().Sub("plainfile/skellan"), "本地路径无法创建或写入"},
-        {"192.168.0.118", "", "本地路径无法创建或写入"},
+        {"192.168.0", "", "0", "设备地址必须是IPv4地址"},
+        {"scanner.local", "", "0", "设备地址必须是IPv4地址"},
+        {"", "", "0", "设备地址必须是IPv4地址"},
+        {"192.168.0.256", "", "0", "设备地址必须是IPv4地址"},
+        {"192.168.0.118", m_folder->Dir().Sub("plainfile/skellan"), "0", "本地路径无法创建或写入"},
+        {"192.168.0.118", "", "0", "本地路径无法创建或写入"},
+        {"192.168.0.118", strGoodDir, "-5", "上传限速必须是"},
+        {"192.168.0.118", strGoodDir, "5 KB", "上传限速必须是"},
+        {"192.168.0.118", strGoodDir, "10000001", "上传限速必须是"},
     };
     const std::string strConfig = ReadTextFile(m_folder->StartDir() + "/config.js");
     const std::string strLocal = ReadTextFile(GetConfig().GetLocalFilePath());
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.device) + " " + c.dataDir);
+        SCOPED_TRACE(std::string(c.device) + " " + c.dataDir + " " + c.limit);
         VeskMessageBox_RecordText("");
         CSysSetting dlg(FALSE);
         Shown shown;
         INT_PTR nResult = Run(dlg, shown, [&] {
             TypeByInputMethod(dlg, CSysSetting::IDC_DEVICE, c.device);
             TypeByInputMethod(dlg, CSysSetting::IDC_DATA_DIR, c.dataDir);
+            TypeByInputMethod(dlg, CSysSetting::IDC_BWLIMIT, c.limit);
             VeskMessageBox_SetNextAnswer(IDOK);
             TapCtrl(dlg, CSysSetting::IDC_SAVE);
             TapCtrl(dlg, CSysSetting::IDC_EXIT);

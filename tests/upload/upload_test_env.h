@@ -23,6 +23,13 @@ inline constexpr const char *kUploadParam = "-Cxtion: -B -mhc0,hc180";
 class UploadTestEnv
 {
 public:
+    // The per-user files (the upload queue among them) live in the test's
+    // folder, for this process and the veskctl it starts.
+    UploadTestEnv()
+    {
+        setenv("XDG_DATA_HOME", (StartDir() + "/xdg").c_str(), 1);
+        GetConfig().Load(StartDir());
+    }
     // The registry's reg_url points at vesk-ossd; false when it does not start.
     bool StartOssd(const std::vector<std::string> &vExtraArgs = {})
     {

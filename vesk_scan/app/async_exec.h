@@ -41,6 +41,8 @@ public:
     void AddEnvironment(const std::string &strName, const std::string &strValue);
     void ClearMatchers() { m_mapMatchers.clear(); }
     void ClearAnswers() { m_mapAnswers.clear(); }
+    // A lone carriage return ends a line as well (rsync's progress lines).
+    void SetSplitOnCarriageReturn(bool bSplit) { m_bSplitOnCr = bSplit; }
     void ClearEnvironment() { m_mapEnv.clear(); }
 
     // Starts the program (searched in PATH when it has no '/') in a process
@@ -106,6 +108,7 @@ private:
     int m_nResult = EXEC_RESULT_ENDED;
     std::string m_strProgram, m_strCommandLine;
     std::string m_strPending; // output after the last line feed
+    bool m_bSplitOnCr = false;
     std::map<std::string, int> m_mapMatchers;
     std::map<std::string, std::string> m_mapAnswers;
     std::map<std::string, std::string> m_mapEnv;

@@ -68,15 +68,19 @@ bool CAsyncExec::HandleLine(const std::string &strLine, const ExecCallback &call
     return true;
 }
 
-// Whole lines are handed on; what follows the last line feed waits for more.
+// Whole lines are handed on; what follows the last line end waits for more.
+// A carriage return ends a line too when asked (progress lines redrawn in place).
 bool CAsyncExec::HandleChunk(const char *pData, size_t nSize, const ExecCallback &callback, void *pContext)
 {
     m_strPending.append(pData, nSize);
+    const char *pszEnds = m_bSplitOnCr ? "\r\n" : "\n";
     size_t nStart = 0;
-    for (size_t nEnd; (nEnd = m_strPending.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1) {
+    for (size_t nEnd; (nEnd = m_strPending.find_first_of(pszEnds, nStart)) != std::string::npos; nStart = nEnd + 1) {
         size_t nLen = nEnd - nStart;
         if (nLen > 0 && m_strPending[nEnd - 1] == '\r')
             --nLen;
+        if (m_bSplitOnCr && nLen == 0)
+            continue;
         if (!HandleLine(m_strPending.substr(nStart, nLen), callback, pContext)) {
             m_strPending.erase(0, nEnd + 1);
             return false;

@@ -202,6 +202,12 @@ void CConfig::ReadConfigKeys(const Json::Value &root, Values &v)
         v.strScanParam = v.vPolicies[0].second;
     if (GetString(root, "uploadurl", strText) && !strText.empty())
         v.strUploadUrl = strText;
+    // Written as a number by the settings dialog; a text is taken as well.
+    const Json::Value &jsLimit = root["upload_bwlimit"];
+    const long long nLimit = jsLimit.isIntegral() ? jsLimit.asInt64()
+                             : jsLimit.isString() ? std::strtoll(jsLimit.asCString(), nullptr, 10)
+                                                  : 0;
+    v.nUploadBwLimit = nLimit > 0 && nLimit <= 10000000 ? static_cast<int>(nLimit) : 0;
 }
 
 std::string CConfig::GetStartDir() const
@@ -232,6 +238,13 @@ void CConfig::OverrideUploadUrl(const std::string &strUploadUrl)
 {
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     m_values.strUploadUrl = strUploadUrl;
+}
+VESK_CONFIG_GETTER(int, GetUploadBwLimit, m_values.nUploadBwLimit)
+
+void CConfig::OverrideUploadBwLimit(int nKBps)
+{
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    m_values.nUploadBwLimit = nKBps > 0 ? nKBps : 0;
 }
 VESK_CONFIG_GETTER(bool, IsOssUpload, strcasecmp(m_values.strUploadUrl.c_str(), "OSS") == 0)
 VESK_CONFIG_GETTER(std::string, GetScanParam, m_values.strScanParam)

@@ -48,6 +48,9 @@ public:
     bool IsOssUpload() const; // upload URL is "OSS" in any letter case
     // veskctl upload --to: this run's upload target instead of config.js's.
     void OverrideUploadUrl(const std::string &strUploadUrl);
+    // The upload's bandwidth limit in KB/s, config.js "upload_bwlimit"; 0: none.
+    int GetUploadBwLimit() const;
+    void OverrideUploadBwLimit(int nKBps);
     std::string GetScanParam() const;
     int GetPolicyCount() const;
     // false when i is out of range (the outputs are then untouched).
@@ -76,6 +79,7 @@ private:
         std::vector<std::pair<std::string, std::string>> vPolicies;
         std::string strLoadProblem; // why config.js was not used; empty when it was or is absent
         std::string strDevAddr, strDevCPort, strDevDPort, strScanParam, strUploadUrl, strDataDir;
+        int nUploadBwLimit = 0;
         bool bRuntimeDownload = true, bTimeoutAlarm = true, bLayoutDisp = false, bExtendFeature = false,
              bSettingEnabled = false;
     };

@@ -4,6 +4,7 @@
 #include "app/debug_trace.h"
 #include "device/info_panel_text.h"
 #include "device/metadata_download.h"
+#include "device/node_journey.h"
 #include "device/node_verify.h"
 #include "device/scan_session.h"
 #include "device/session_messages.h"
@@ -160,6 +161,7 @@ void CScanSession::RequestRedownload(CProject &project, int32_t nNode, const std
 void CScanSession::FinishVerification(CProject &project, int32_t nNode, bool bDone)
 {
     project.SetNodeStatus(nNode, bDone ? NODE_STATUS_DONE : NODE_STATUS_FAILED);
+    RecordNodeDownload(project, nNode, bDone, "the files did not pass verification");
     if (bDone) {
         // Every file is fetched and verified: the bar says so, whatever share
         // its last file-by-file step showed.

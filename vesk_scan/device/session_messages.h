@@ -41,6 +41,9 @@ constexpr UINT VESKMSG_EDIT_SCENE = 0x445;
 constexpr UINT VESKMSG_SWITCH_SCENE = 0x447;
 constexpr UINT VESKMSG_SCENE_MENU = 0x448;
 constexpr UINT VESKMSG_REFRESH_PREVIEW = 0x449;
+// Sent to the main screen; wParam a std::string * that gets the running
+// upload's "2.4 MB/s, 剩余 00:03:12". Returns 1 while an upload runs.
+constexpr UINT VESKMSG_UPLOAD_RATE = 0x44A;
 
 // wParam of VESKMSG_PROGRESS.
 constexpr WPARAM PROGRESS_SCAN = 2;     // lParam = (percent << 16) | elapsed seconds

@@ -58,6 +58,45 @@ bool Run7zAdd(const std::string &strArchive, const std::vector<std::string> &vIn
     return bOk;
 }
 
+bool ListArchiveMembers(const std::string &strArchive, std::map<std::string, FileStamp> &mMembers)
+{
+    mMembers.clear();
+    std::string strPath;
+    FileStamp tStamp;
+    bool bFolder = false;
+    // Each member is a block of "Name = value" lines ending in a blank line;
+    // folders carry attribute D. Only the headers are read.
+    auto fnEndBlock = [&] {
+        if (!strPath.empty() && !bFolder)
+            mMembers[strPath] = tStamp;
+        strPath.clear();
+        tStamp = FileStamp();
+        bFolder = false;
+    };
+    CAsyncExec exec;
+    if (!exec.Execute("7z", {"l", "-slt", "-ba", strArchive}))
+        return false;
+    exec.Wait(
+        60000,
+        [&](const std::string &strLine, int, void *) {
+            if (strLine.rfind("Path = ", 0) == 0) {
+                fnEndBlock();
+                strPath = strLine.substr(7);
+            } else if (strLine.rfind("Size = ", 0) == 0) {
+                tStamp.nSize = std::strtoll(strLine.c_str() + 7, nullptr, 10);
+            } else if (strLine.rfind("CRC = ", 0) == 0) {
+                tStamp.strCrc = strLine.substr(6);
+            } else if (strLine.rfind("Attributes = D", 0) == 0) {
+                bFolder = true;
+            }
+            return true;
+        },
+        nullptr);
+    fnEndBlock();
+    exec.Terminate();
+    return exec.GetExitCode() == 0;
+}
+
 bool ArchiveHoldsFolder(const std::string &strArchive, const std::string &strFolder, bool bSkip7z)
 {
     namespace fs = std::filesystem;
@@ -72,27 +111,12 @@ bool ArchiveHoldsFolder(const std::string &strArchive, const std::string &strFol
     }
     if (ec)
         return false;
+    std::map<std::string, FileStamp> mMembers;
+    if (!ListArchiveMembers(strArchive, mMembers))
+        return false;
     std::map<std::string, uintmax_t> mHeld;
-    std::string strPath;
-    CAsyncExec exec;
-    if (!exec.Execute("7z", {"l", "-slt", "-ba", strArchive}))
-        return false;
-    // Each member is a block of "Name = value" lines; folders carry attribute D.
-    exec.Wait(
-        60000,
-        [&](const std::string &strLine, int, void *) {
-            if (strLine.rfind("Path = ", 0) == 0)
-                strPath = strLine.substr(7);
-            else if (strLine.rfind("Size = ", 0) == 0 && !strPath.empty())
-                mHeld[strPath] = std::strtoull(strLine.c_str() + 7, nullptr, 10);
-            else if (strLine.rfind("Attributes = D", 0) == 0)
-                mHeld.erase(strPath);
-            return true;
-        },
-        nullptr);
-    exec.Terminate();
-    if (exec.GetExitCode() != 0)
-        return false;
+    for (const auto &[strName, tStamp] : mMembers)
+        mHeld[strName] = static_cast<uintmax_t>(tStamp.nSize);
     return mHeld == mWanted;
 }
 

@@ -3,6 +3,9 @@
 // a small empty archive behind.
 #pragma once
 
+#include "app/file_crc32.h"
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,10 @@
 // was made; on failure the archive is removed and strError says why.
 bool Run7zAdd(const std::string &strArchive, const std::vector<std::string> &vInputs,
               const std::vector<std::string> &vSwitches, std::string &strError);
+
+// The archive's files (folders left out) by member name, with the size and
+// CRC-32 7z lists from its headers. false when 7z cannot read it.
+bool ListArchiveMembers(const std::string &strArchive, std::map<std::string, FileStamp> &mMembers);
 
 // The archive can be read and holds exactly the regular files below the folder
 // (as "<folder name>/<relative path>", with their sizes; "*.7z" files left out

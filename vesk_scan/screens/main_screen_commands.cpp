@@ -462,7 +462,7 @@ void CVeskOperatorDlg::OnMsgNodeEvent(WPARAM wParam, LPARAM lParam)
 void CVeskOperatorDlg::OnMsgSystemSetting()
 {
     CSysSetting dlg(GetConfig().IsSettingEnabled() ? FALSE : TRUE);
-    PlaceDialog(dlg, 3, 480);
+    PlaceDialog(dlg, 3, 540); // room for every row above the parameter field
     if (dlg.DoModal() != IDOK)
         return;
     const std::string strOldRoot = GetConfig().GetProjectRoot();

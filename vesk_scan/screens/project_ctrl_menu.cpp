@@ -156,8 +156,9 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     const int nStep = nRowHeight + std::max(8, Gap(20));
     const int nLine = std::max(52, 40 + Gap(20));
     const int nRows = bMarks ? 4 : 3;
-    const int nBelowPie =
-        Gap(16) + 32 + Gap(12) + 30 + Gap(24) + (nRows - 1) * nStep + nRowHeight + 4 + 30 + 8 + 2 * nLine + 2;
+    constexpr int kRateLine = 28; // the upload's speed under its bar
+    const int nBelowPie = Gap(16) + 32 + Gap(12) + 30 + Gap(24) + (nRows - 1) * nStep + nRowHeight + 4 + 30 +
+                          kRateLine + 8 + 2 * nLine + 2;
     const int nPie = std::clamp(H - y - nBelowPie, 96, std::min(W - 40, static_cast<int>(240 * f)));
     table.push_back({.nKind = CTRLKIND_PIEBAR,
                      .nID = IDC_SCAN,
@@ -196,6 +197,7 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     y += nRowHeight + 4;
     Bar(IDC_UPLOAD_BAR, 84, y + 9, cxButton - 76, 12);
     Text(IDC_UPLOAD_PERCENT, W - 24 - 68, y, 68, 30, 18, VESK_TRANSPARENT, kLightText);
+    Text(IDC_UPLOAD_RATE, 24, y + 30, W - 48, kRateLine, 18, VESK_TRANSPARENT, kLightText);
     if (!bMarks) {
         // Present for whoever looks them up, never shown.
         Image(IDC_MARK_IMAGE, 0, 0, 0, 0);
@@ -289,6 +291,8 @@ LRESULT CProjectCtrlMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case VESKMSG_UPLOAD_FINISHED:
         if (CWnd *pStop = GetCtrl(IDC_UPLOAD_STOP))
             pStop->ShowWindow(SW_HIDE);
+        KillTimer(TIMER_UPLOAD_RATE);
+        SetText(IDC_UPLOAD_RATE, "");
         return 0;
     case VESKMSG_PROJECT_NAME:
         // One line, cut with "…" on a narrow panel; a tap shows it whole.
@@ -307,6 +311,10 @@ LRESULT CProjectCtrlMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void CProjectCtrlMenu::OnTimer(UINT_PTR nIDEvent)
 {
+    if (nIDEvent == TIMER_UPLOAD_RATE) {
+        ShowUploadRate();
+        return;
+    }
     if (nIDEvent != TIMER_SCAN_LOCK) {
         CVeskDialog::OnTimer(nIDEvent);
         return;
@@ -340,6 +348,11 @@ void CProjectCtrlMenu::OnProgress(WPARAM nKind, LPARAM lParam)
             pBar->Invalidate();
         }
         SetText(IDC_UPLOAD_PERCENT, Percent(nPercent));
+        // The first progress of an upload starts the line; it ends with the upload.
+        if (nPercent > 0 && GetCtrlText(IDC_UPLOAD_RATE).empty()) {
+            ShowUploadRate();
+            SetTimer(TIMER_UPLOAD_RATE, 1000);
+        }
         return;
     }
     case PROGRESS_SCAN: {
@@ -373,6 +386,17 @@ void CProjectCtrlMenu::OnProgress(WPARAM nKind, LPARAM lParam)
     default:
         return;
     }
+}
+
+void CProjectCtrlMenu::ShowUploadRate()
+{
+    std::string strRate;
+    if (SendToMain(VESKMSG_UPLOAD_RATE, reinterpret_cast<WPARAM>(&strRate)) == 0) {
+        KillTimer(TIMER_UPLOAD_RATE);
+        SetText(IDC_UPLOAD_RATE, "");
+        return;
+    }
+    SetText(IDC_UPLOAD_RATE, strRate);
 }
 
 void CProjectCtrlMenu::ResetProgress()

@@ -44,9 +44,11 @@ public:
         IDC_DOWNLOAD_BAR = 120,
         IDC_DOWNLOAD_PERCENT = 121,
         IDC_UPLOAD_BAR = 122,
+        IDC_UPLOAD_RATE = 123,
     };
     // Re-enables the scan button after a press.
     static constexpr UINT_PTR TIMER_SCAN_LOCK = 10;
+    static constexpr UINT_PTR TIMER_UPLOAD_RATE = 11;
     static constexpr UINT kScanLockMs = 5000;
     static constexpr const char *kSubnetMask = "255.255.255.0";
 
@@ -76,6 +78,8 @@ private:
     void OnNodeEvent(WPARAM nEvent);
     void OnProgress(WPARAM nKind, LPARAM lParam);
     void ResetProgress();
+    // Speed and time left of the running upload, asked of the main screen each second.
+    void ShowUploadRate();
     void UpdateDiskUsage();
     void SetStatus(const std::string &strText);
     void SetCentred(int id, const std::string &strText);

@@ -11,6 +11,7 @@
 #include "screens/dialog_kit.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -27,6 +28,7 @@ enum {
     IDC_RUNTIME_DOWNLOAD_LABEL = 10,
     IDC_TIMEOUT_ALARM_LABEL = 12,
     IDC_LAYOUT_DISP_LABEL = 14,
+    IDC_BWLIMIT_LABEL = 16,
 };
 
 constexpr int kLabelWidth = 150;
@@ -39,6 +41,35 @@ bool Present(const Json::Value &js, const char *pszKey)
         return false;
     const Json::Value &v = js[pszKey];
     return !v.isNull() && !((v.isArray() || v.isObject()) && v.empty());
+}
+
+// The limit as config.js holds it: a number, or a text of one; 0 otherwise.
+int BwLimitOf(const Json::Value &js)
+{
+    if (!Present(js, "upload_bwlimit"))
+        return 0;
+    const Json::Value &v = js["upload_bwlimit"];
+    const long long n = v.isIntegral() ? v.asInt64() : v.isString() ? std::strtoll(v.asCString(), nullptr, 10) : 0;
+    return n > 0 && n <= 10000000 ? static_cast<int>(n) : 0;
+}
+
+// Digits only (blanks around them allowed), 0 to 10000000; empty means 0.
+bool ParseBwLimit(const std::string &strText, int &nLimit)
+{
+    const size_t nFirst = strText.find_first_not_of(' ');
+    if (nFirst == std::string::npos) {
+        nLimit = 0;
+        return true;
+    }
+    const size_t nLast = strText.find_last_not_of(' ');
+    const std::string strDigits = strText.substr(nFirst, nLast - nFirst + 1);
+    if (strDigits.size() > 8 || strDigits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long n = std::strtol(strDigits.c_str(), nullptr, 10);
+    if (n > 10000000)
+        return false;
+    nLimit = static_cast<int>(n);
+    return true;
 }
 
 std::string TextOr(const Json::Value &js, const char *pszKey, const std::string &strDefault)
@@ -94,7 +125,8 @@ BOOL CSysSetting::OnPreInitCtrls(CVeskCtrlArray &table)
     int y = kRow + 4;
     for (auto [idLabel, idEdit] : {std::pair{IDC_DEVICE_LABEL, int(IDC_DEVICE)},
                                    {IDC_DATA_DIR_LABEL, IDC_DATA_DIR},
-                                   {IDC_UPLOAD_LABEL, IDC_UPLOAD}}) {
+                                   {IDC_UPLOAD_LABEL, IDC_UPLOAD},
+                                   {IDC_BWLIMIT_LABEL, IDC_BWLIMIT}}) {
         table.push_back(Label(idLabel, 8, y, kLabelWidth));
         table.push_back(Edit(idEdit, xEdit, y, cxEdit));
         y += kRow + kRowGap;
@@ -133,7 +165,7 @@ BOOL CSysSetting::OnPostInitCtrls()
         {IDC_DEVICE_LABEL, "设备地址"},           {IDC_DATA_DIR_LABEL, "本地路径"},
         {IDC_UPLOAD_LABEL, "上传地址"},           {IDC_PARAM_LABEL, "设备参数"},
         {IDC_RUNTIME_DOWNLOAD_LABEL, "实时下载"}, {IDC_TIMEOUT_ALARM_LABEL, "开启Timeout警告"},
-        {IDC_LAYOUT_DISP_LABEL, "显示平面图"},
+        {IDC_LAYOUT_DISP_LABEL, "显示平面图"},    {IDC_BWLIMIT_LABEL, "上传限速 (KB/s)"},
     };
     for (const auto &[id, pszText] : labels)
         SetCtrlText(*this, id, pszText);
@@ -154,8 +186,8 @@ BOOL CSysSetting::OnPostInitCtrls()
     else
         ShowDefaults();
     if (m_bReadOnly) {
-        for (int id : {IDC_DEVICE, IDC_DATA_DIR, IDC_UPLOAD, IDC_PARAM, IDC_RUNTIME_DOWNLOAD, IDC_TIMEOUT_ALARM,
-                       IDC_LAYOUT_DISP, IDC_SAVE})
+        for (int id : {IDC_DEVICE, IDC_DATA_DIR, IDC_UPLOAD, IDC_BWLIMIT, IDC_PARAM, IDC_RUNTIME_DOWNLOAD,
+                       IDC_TIMEOUT_ALARM, IDC_LAYOUT_DISP, IDC_SAVE})
             if (CWnd *pCtrl = CtrlById(*this, id))
                 pCtrl->EnableWindow(FALSE);
     }
@@ -171,6 +203,7 @@ void CSysSetting::ShowDefaults()
     SetCtrlText(*this, IDC_PARAM, kDefaultScanParam);
     SetCtrlText(*this, IDC_DATA_DIR, GetConfig().GetDataDir());
     SetCtrlText(*this, IDC_UPLOAD, kDefaultUploadUrl);
+    SetCtrlText(*this, IDC_BWLIMIT, "0");
     SetSwitch(IDC_RUNTIME_DOWNLOAD, TRUE);
     SetSwitch(IDC_TIMEOUT_ALARM, TRUE);
     SetSwitch(IDC_LAYOUT_DISP, FALSE);
@@ -182,6 +215,7 @@ void CSysSetting::ShowConfig()
     SetCtrlText(*this, IDC_DEVICE, TextOr(js, "devaccessaddr", kDefaultDeviceAddress));
     SetCtrlText(*this, IDC_DATA_DIR, GetConfig().GetDataDir());
     SetCtrlText(*this, IDC_UPLOAD, TextOr(js, "uploadurl", kDefaultUploadUrl));
+    SetCtrlText(*this, IDC_BWLIMIT, std::to_string(BwLimitOf(js)));
     SetSwitch(IDC_TIMEOUT_ALARM, TextOr(js, "timeout_alarm", "") != "disabled");
     SetSwitch(IDC_RUNTIME_DOWNLOAD, TextOr(js, "runtime_download", "") != "disabled");
     SetSwitch(IDC_LAYOUT_DISP, TextOr(js, "enable_layout_disp", "") == "enabled");
@@ -238,10 +272,15 @@ BOOL CSysSetting::Save()
         return Refuse("设备地址必须是IPv4地址(例如 192.168.0.118): " + strDevice);
     if (!IsWritableFolder(strDataDir))
         return Refuse("本地路径无法创建或写入: " + strDataDir);
+    const std::string strLimit = CtrlText(*this, IDC_BWLIMIT);
+    int nLimit = 0;
+    if (!ParseBwLimit(strLimit, nLimit))
+        return Refuse("上传限速必须是 0 到 10000000 之间的整数 (KB/s, 0 = 不限): " + strLimit);
 
     Json::Value js = m_jsConfig.isObject() ? m_jsConfig : Json::Value(Json::objectValue);
     js["devaccessaddr"] = strDevice;
     js["uploadurl"] = CtrlText(*this, IDC_UPLOAD);
+    js["upload_bwlimit"] = nLimit;
     js["timeout_alarm"] = SwitchOn(IDC_TIMEOUT_ALARM) ? "enabled" : "disabled";
     js["runtime_download"] = SwitchOn(IDC_RUNTIME_DOWNLOAD) ? "enabled" : "disabled";
     js["enable_layout_disp"] = SwitchOn(IDC_LAYOUT_DISP) ? "enabled" : "disabled";

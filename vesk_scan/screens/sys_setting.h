@@ -24,6 +24,7 @@ public:
         IDC_RUNTIME_DOWNLOAD = 11,
         IDC_TIMEOUT_ALARM = 13,
         IDC_LAYOUT_DISP = 15,
+        IDC_BWLIMIT = 17,
         IDC_SAVE = 20,
         IDC_EXIT = 21,
     };

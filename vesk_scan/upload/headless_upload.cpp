@@ -4,6 +4,9 @@
 #include "project/project.h"
 #include "upload/upload_task.h"
 
+#include <algorithm>
+#include <chrono>
+
 CHeadlessUpload::CHeadlessUpload() : m_pHost(std::make_shared<CHeadlessSessionHost>())
 {
     m_pHost->SetHandlers([this](UINT m, WPARAM w, LPARAM l) { return OnMainMessage(m, w, l); }, nullptr);
@@ -40,7 +43,18 @@ bool CHeadlessUpload::Upload(int32_t nNodeId, int nTimeoutMs)
 
 bool CHeadlessUpload::WaitEnded(int nTimeoutMs)
 {
-    return m_pHost->Pump([this] { return m_bEnded.load(); }, nTimeoutMs);
+    if (!fnOnTick)
+        return m_pHost->Pump([this] { return m_bEnded.load(); }, nTimeoutMs);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    for (;;) {
+        const auto nLeft =
+            std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - std::chrono::steady_clock::now()).count();
+        if (m_pHost->Pump([this] { return m_bEnded.load(); }, static_cast<int>(std::clamp<int64_t>(nLeft, 0, 1000))))
+            return true;
+        if (nLeft <= 1000)
+            return false;
+        fnOnTick();
+    }
 }
 
 std::vector<std::string> CHeadlessUpload::BoxTexts() const

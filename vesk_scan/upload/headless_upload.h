@@ -45,6 +45,8 @@ public:
     // Seen on the main thread before the message is handled (tests stop
     // uploads from here).
     std::function<void(UINT nMsg, WPARAM wParam, LPARAM lParam)> fnOnMessage;
+    // Called on the main thread about once a second while an upload is awaited.
+    std::function<void()> fnOnTick;
 
     // The answer to every question box (IDOK unless set).
     void SetAnswer(int nAnswer) { m_nAnswer = nAnswer; }

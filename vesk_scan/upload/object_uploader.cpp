@@ -216,6 +216,13 @@ std::unique_ptr<RequestOptions> ObjectUploader::CreateOptions() const
     pOptions->tConfig.strAccessKeySecret = m_strAccessKeySecret;
     pOptions->tConfig.nIsCname = 0;
     pOptions->tCtl.pCancel = m_pCancel;
+    pOptions->tCtl.pSent = m_pSent;
+    if (m_nSendLimit > 0) {
+        // Parts in flight share the limit.
+        pOptions->tCtl.nMaxSendSpeed = std::max<int64_t>(1, m_nSendLimit / std::max(1, m_nThreadLimit));
+        // A limited part must not look stalled to the low-speed guard.
+        pOptions->tCtl.nSpeedLimit = std::min(pOptions->tCtl.nSpeedLimit, pOptions->tCtl.nMaxSendSpeed / 2);
+    }
     return pOptions;
 }
 
@@ -254,6 +261,16 @@ ObjectUploader::RemoteInfo ObjectUploader::HeadRemote(const std::string &strKey)
             std::this_thread::sleep_for(std::chrono::milliseconds(OSS_HEAD_RETRY_MS * nTry));
     }
     return tInfo;
+}
+
+int ObjectUploader::HeadObject(const std::string &strObjectKey, std::string &strCrc, int64_t &nSize)
+{
+    if (!m_nInitialised)
+        return -1;
+    const RemoteInfo tInfo = HeadRemote(strObjectKey);
+    strCrc = tInfo.strCrc;
+    nSize = tInfo.nSize;
+    return tInfo.bFailed ? -1 : tInfo.bOk ? 1 : 0;
 }
 
 std::string ObjectUploader::FindUnfinishedUpload(const std::string &strKey)
@@ -496,6 +513,8 @@ bool ObjectUploader::WriteFile(const std::string &strLocalFilePathName, const st
         nErrorCode = OSS_UPLOAD_ERR_FILE_SIZE;
         return false;
     }
+    m_strLastLocalCrc = tLocal.strCrc;
+    m_strLastRemoteCrc.clear();
     RemoteInfo tRemote = HeadRemote(strKey);
     if (tRemote.bFailed) {
         // Taking it as absent would start or resume an upload blind.
@@ -504,6 +523,7 @@ bool ObjectUploader::WriteFile(const std::string &strLocalFilePathName, const st
     }
     DebugTrace("remoteCrc<%s> VS localCrc<%s>\n", tRemote.strCrc.c_str(), tLocal.strCrc.c_str());
     if (tRemote.strCrc == tLocal.strCrc && tRemote.nSize == nSize) {
+        m_strLastRemoteCrc = tRemote.strCrc;
         Print("already exists in OSS\n");
         return true;
     }
@@ -549,6 +569,7 @@ bool ObjectUploader::UploadParts(const std::string &strPath, const std::string &
     if (!CompleteUpload(vSlots, tLocal, nErrorCode))
         return false;
     RemoteInfo tAfter = HeadRemote(strKey);
+    m_strLastRemoteCrc = tAfter.strCrc;
     if (!tAfter.bOk || tAfter.strCrc != tLocal.strCrc) {
         // An object that is not the file must not stay for others to take: the
         // next call uploads it afresh.

@@ -68,11 +68,23 @@ public:
     // a 2xx reply; a failed download leaves what was there untouched.
     bool GetObjectToFile(const std::string &strObjectKey, const std::string &strLocalPath);
 
+    // The CRC-64 of the last WriteFile's local file and the one the service
+    // reported for the object afterwards (empty when it never answered).
+    const std::string &LastLocalCrc() const { return m_strLastLocalCrc; }
+    const std::string &LastRemoteCrc() const { return m_strLastRemoteCrc; }
+    // Asks the service about the object: 1 it is there (its CRC-64 and size
+    // set), 0 it is not, -1 the service or the link failed.
+    int HeadObject(const std::string &strObjectKey, std::string &strCrc, int64_t &nSize);
+
     // Called on a part thread after each sent part with (0, part number, context).
     void SetProgressCallback(OssProgressCallback pfnCallback, void *pContext);
     // While the flag is set no part is started and requests in flight end
     // at once; WriteFile then fails. nullptr: never cancelled.
     void SetCancelFlag(const std::atomic<bool> *pCancel) { m_pCancel = pCancel; }
+    // The bytes per second all parts together may send; 0: no limit.
+    void SetSendLimit(int64_t nBytesPerSecond) { m_nSendLimit = nBytesPerSecond; }
+    // Counts every body byte curl takes to send (nullptr: none).
+    void SetSentCounter(std::atomic<int64_t> *pSent) { m_pSent = pSent; }
 
     // The path after the first occurrence of the marker and the separator that follows
     // it (the whole path without the marker), at most 255 characters, "\\" as "/".
@@ -119,6 +131,8 @@ private:
     bool IsCancelled() const { return m_pCancel != nullptr && m_pCancel->load(); }
 
     const std::atomic<bool> *m_pCancel = nullptr;
+    int64_t m_nSendLimit = 0;
+    std::atomic<int64_t> *m_pSent = nullptr;
     OssProgressCallback m_pfnProgress = nullptr;
     void *m_pProgressContext = nullptr;
     int m_nInitialised = 0;
@@ -131,6 +145,9 @@ private:
     std::string m_strReqKey;
     std::string m_strReqUploadId;
     std::unique_ptr<RequestOptions> m_pReqOptions;
+
+    std::string m_strLastLocalCrc;
+    std::string m_strLastRemoteCrc;
 
     std::mutex m_mutexRunning;
     std::condition_variable m_cvRunning;

@@ -55,7 +55,7 @@ std::string RegistrationJson(const CProject &project)
     return strJson + "}";
 }
 
-bool RegisterProject(UploadTask *pTask, CProject *pProject)
+bool RegisterProject(UploadTask *pTask, CProject *pProject, long *pnStatus)
 {
     bool bOk = false;
     const std::string strUrl = RegistrationUrl();
@@ -78,6 +78,8 @@ bool RegisterProject(UploadTask *pTask, CProject *pProject)
         if (nCode == CURLE_OK)
             curl_easy_getinfo(pCurl.get(), CURLINFO_RESPONSE_CODE, &nStatus);
         bOk = nCode == CURLE_OK && nStatus >= 200 && nStatus < 300;
+        if (pnStatus != nullptr)
+            *pnStatus = nStatus;
         if (!bOk)
             fprintf(stderr, "RegisterProject: %s: %s (HTTP %ld)\n", strUrl.c_str(),
                     nCode == CURLE_OK ? "refused" : curl_easy_strerror(nCode), nStatus);

@@ -10,5 +10,6 @@ class UploadTask;
 std::string RegistrationJson(const CProject &project);
 // POSTs the registration to reg_url + "/vesk/USER_CreateUpLoadPrj" and shows
 // "Upload ok" through the task (when given) whatever came of it; true when
-// the service answered 2xx.
-bool RegisterProject(UploadTask *pTask, CProject *pProject);
+// the service answered 2xx. pnStatus (when given) gets the HTTP status, 0
+// without an answer.
+bool RegisterProject(UploadTask *pTask, CProject *pProject, long *pnStatus = nullptr);

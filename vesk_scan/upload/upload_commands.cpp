@@ -3,6 +3,7 @@
 #include "app/async_exec.h"
 #include "upload/upload_task.h"
 
+#include <cctype>
 #include <unistd.h>
 
 namespace
@@ -69,7 +70,8 @@ std::vector<std::string> RemoteFolderSshArgs(const std::string &strStartDir, con
 }
 
 std::vector<std::string> RsyncArgs(const std::string &strStartDir, const std::string &strServer,
-                                   const std::string &strGuid, const std::string &strArchive)
+                                   const std::string &strGuid, const std::string &strArchive, bool bChecksum,
+                                   int nBwLimit)
 {
     // rsync splits the -e text itself, honouring quotes, without a shell.
     const std::string strSsh = "ssh -o 'StrictHostKeyChecking no' -o 'UserKnownHostsFile /dev/null' "
@@ -78,17 +80,31 @@ std::vector<std::string> RsyncArgs(const std::string &strStartDir, const std::st
                                UPLOAD_SSH_USER + " -i " + ShellQuoted(KeyPath(strStartDir));
     // --protect-args: the remote path reaches rsync as one word, whatever the
     // guid holds, instead of through the remote shell's splitting.
-    return {"--perms",
-            "--chmod",
-            "a+rwx",
-            "-avP",
-            "--update",
-            "--protect-args",
-            "-e",
-            strSsh,
-            "--",
-            strArchive,
-            std::string(UPLOAD_SSH_USER) + "@" + strServer + ":/home/vesk/data/" + strGuid + "/zipdata/"};
+    std::vector<std::string> vArgs = {"--perms",  "--chmod",        "a+rwx", "-avP",
+                                      "--update", "--protect-args", "-e",    strSsh};
+    if (bChecksum)
+        vArgs.push_back("--checksum");
+    if (nBwLimit > 0)
+        vArgs.push_back("--bwlimit=" + std::to_string(nBwLimit));
+    vArgs.insert(vArgs.end(),
+                 {"--", strArchive,
+                  std::string(UPLOAD_SSH_USER) + "@" + strServer + ":/home/vesk/data/" + strGuid + "/zipdata/"});
+    return vArgs;
+}
+
+std::vector<std::string> RemoteMd5SshArgs(const std::string &strStartDir, const std::string &strServer,
+                                          const std::string &strGuid, const std::string &strName)
+{
+    std::vector<std::string> vArgs = RemoteFolderSshArgs(strStartDir, strServer, strGuid);
+    // A connection of its own that ends with the command: no master is left behind.
+    for (std::string &strArg : vArgs) {
+        if (strArg == "ControlMaster auto")
+            strArg = "ControlMaster no";
+        else if (strArg == kSharePersist)
+            strArg = "ControlPersist no";
+    }
+    vArgs.back() = "md5sum -- /home/vesk/data/" + ShellQuoted(strGuid) + "/zipdata/" + ShellQuoted(strName);
+    return vArgs;
 }
 
 std::vector<std::string> CloseConnectionArgs(const std::string &strServer)
@@ -110,4 +126,25 @@ std::map<std::string, int> RsyncMarkers()
     return {
         {"100%", EXEC_PROGRESS_MARKER}, {"Network error", 2}, {"unable to open", 2},      {"rsync error", 2},
         {"Connection refused", 2},      {"No such file", 3},  {"Connection time out", 2}, {"Connection timed out", 2}};
+}
+
+bool ParseRsyncProgress(const std::string &strLine, int64_t &nBytes)
+{
+    size_t i = strLine.find_first_not_of(' ');
+    if (i == std::string::npos || !isdigit(static_cast<unsigned char>(strLine[i])))
+        return false;
+    int64_t nValue = 0;
+    for (; i < strLine.size() && (isdigit(static_cast<unsigned char>(strLine[i])) || strLine[i] == ','); ++i)
+        if (strLine[i] != ',')
+            nValue = nValue * 10 + (strLine[i] - '0');
+    const size_t nPercent = strLine.find_first_not_of(' ', i);
+    if (i == nPercent || nPercent == std::string::npos)
+        return false;
+    size_t j = nPercent;
+    while (j < strLine.size() && isdigit(static_cast<unsigned char>(strLine[j])))
+        ++j;
+    if (j == nPercent || j >= strLine.size() || strLine[j] != '%')
+        return false;
+    nBytes = nValue;
+    return true;
 }

@@ -2,6 +2,7 @@
 // their output that end a transfer.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,10 +15,18 @@ std::string SharedConnectionPath();
 // ssh that makes data/<guid>/zipdata in the upload account's home.
 std::vector<std::string> RemoteFolderSshArgs(const std::string &strStartDir, const std::string &strServer,
                                              const std::string &strGuid);
-// rsync of one archive into that folder.
+// rsync of one archive into that folder; bChecksum compares content rather
+// than size and time (an archive sent before); nBwLimit in KB/s, 0: none.
 std::vector<std::string> RsyncArgs(const std::string &strStartDir, const std::string &strServer,
-                                   const std::string &strGuid, const std::string &strArchive);
+                                   const std::string &strGuid, const std::string &strArchive, bool bChecksum = false,
+                                   int nBwLimit = 0);
+// ssh that prints "<md5>  <path>" of an archive on the upload server.
+std::vector<std::string> RemoteMd5SshArgs(const std::string &strStartDir, const std::string &strServer,
+                                          const std::string &strGuid, const std::string &strName);
 // ssh that closes the shared connection at the end of the upload.
 std::vector<std::string> CloseConnectionArgs(const std::string &strServer);
+// One of rsync's progress lines, "  1,234,567  45%  2.40MB/s  0:00:03 ...":
+// the bytes of the file sent so far.
+bool ParseRsyncProgress(const std::string &strLine, int64_t &nBytes);
 // Marker text → result code; "100%" only marks progress.
 std::map<std::string, int> RsyncMarkers();

@@ -9,6 +9,8 @@
 #include "project/project.h"
 #include "upload/oss_credentials.h"
 #include "upload/register_project.h"
+#include "upload/transfer_journey.h"
+#include "upload/upload_queue.h"
 #include "upload/upload_record.h"
 #include "upload/upload_task.h"
 
@@ -65,9 +67,21 @@ bool CUploadControl::HandleMessage(UINT nMsg, WPARAM wParam, LPARAM lParam, LRES
     case VESKMSG_UPLOAD_FINISHED:
         OnFinished(lParam);
         return true;
+    case VESKMSG_UPLOAD_RATE:
+        nResult = RateText(reinterpret_cast<std::string *>(wParam)) ? 1 : 0;
+        return true;
     default:
         return false;
     }
+}
+
+bool CUploadControl::RateText(std::string *pText) const
+{
+    if (!m_pCurrent || m_pCurrent->IsEnded() || m_pCurrent->IsStopped())
+        return false;
+    if (pText != nullptr)
+        *pText = m_pCurrent->Rate().Text();
+    return true;
 }
 
 std::string CUploadControl::UploadLogPath(const CProject &project)
@@ -94,6 +108,8 @@ std::shared_ptr<UploadTask> CUploadControl::StartUpload(std::shared_ptr<CProject
     if (!pProject)
         return nullptr;
     const UploadTarget tTarget{GetConfig().IsOssUpload(), GetConfig().GetUploadUrl()};
+    // Kept until the upload is complete, so that a kill or a power cut cannot lose it.
+    AddToUploadQueue({pProject->GetProjectFolder(), nNodeId, tTarget.Name()});
     auto pTask = std::make_shared<UploadTask>(std::move(pProject), nNodeId, tTarget, std::move(pWindow));
     m_pCurrent = pTask;
     m_runner.Start(pTask);
@@ -173,13 +189,21 @@ void CUploadControl::RecordEnd(UploadTask &task)
         project.Save(false);
         return;
     }
+    const UploadQueueEntry tEntry{project.GetProjectFolder(), task.GetNodeId(), task.GetTarget().Name()};
     const bool bWhole = task.GetNodeId() == -1 || AllArchivesSent(project.GetProjectFolder(), task.GetTarget().Name(),
                                                                   ProjectArchivePaths(project, -1));
-    if (!bWhole)
+    if (!bWhole) {
+        // Every archive of the node was checked on the target as it arrived.
+        RemoveFromUploadQueue(tEntry);
         return;
+    }
     project.SetUploadStatus(2);
     project.Save(false);
-    m_bLastRegistered = RegisterProject(&task, &project);
+    long nStatus = 0;
+    m_bLastRegistered = RegisterProject(&task, &project, &nStatus);
+    RecordRegistration(project, task.GetTarget().Name(), m_bLastRegistered, nStatus);
+    if (m_bLastRegistered)
+        RemoveFromUploadQueue({project.GetProjectFolder(), -1, task.GetTarget().Name()});
 }
 
 void CUploadControl::OnFinished(LPARAM lParam)

@@ -60,6 +60,8 @@ public:
     // immediate, pauses 1000 ms before and after posting its end messages.
     void StopUpload(UploadTask &task, bool bImmediate);
     std::shared_ptr<UploadTask> Current() const { return m_pCurrent; }
+    // The running upload's speed and time left; false when none runs.
+    bool RateText(std::string *pText) const;
 
     // The quit: stops the upload, ends its children and waits for the
     // runner's threads (fnWait handles what they send meanwhile). false when

@@ -5,6 +5,7 @@
 #include "app/debug_trace.h"
 #include "project/pack_progress.h"
 #include "project/project.h"
+#include "upload/transfer_journey.h"
 #include "upload/upload_commands.h"
 #include "upload/upload_runner.h"
 #include "upload/upload_task.h"
@@ -32,6 +33,8 @@ bool DataCompress_cb(int nKind, int64_t nCount, const std::string &strValue, voi
         break;
     case PACK_PROGRESS_ARCHIVE:
     case PACK_PROGRESS_FINAL: {
+        // Listed while 7z's output is fresh in the cache: its headers only.
+        RecordPackedArchive(*task.GetProject(), strValue);
         FileReadyNotice tNotice = task.MakeNotice(strValue, nKind == PACK_PROGRESS_FINAL);
         tNotice.pTask = pCtx->pTask;
         // After a stop nothing more is queued: the stop already dropped its notices.

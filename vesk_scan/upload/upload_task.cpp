@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 
 std::atomic<int> UploadTask::s_nGenerations{0};
 
@@ -90,6 +91,9 @@ FileReadyNotice UploadTask::MakeNotice(const std::string &strPath, bool bFinal)
         tNotice.count = m_tCounts.totalCount;
     }
     tNotice.final = (bFinal || tNotice.index == tNotice.count - 1) ? 1 : 0;
+    std::error_code ec;
+    const auto nSize = std::filesystem::file_size(strPath, ec);
+    m_rate.AddTotal(ec ? 0 : static_cast<int64_t>(nSize));
     char szTrace[128];
     snprintf(szTrace, sizeof(szTrace),
              bFinal ? "NOTIFY_FINALFILE_READY::nNodeCount=%d,nNodeID=%d\n"

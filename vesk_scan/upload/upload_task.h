@@ -6,6 +6,8 @@
 // sent message, and its generation in the end message.
 #pragma once
 
+#include "upload/upload_rate.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -87,6 +89,9 @@ public:
     // both want to end it), then the end messages are posted.
     bool PostFinished();
 
+    // Speed and time left, from the bytes the transfers really send.
+    CUploadRate &Rate() { return m_rate; }
+
     // Status text, sent (not posted) to the window.
     void SendText(const std::string &strText);
     void SendProgress();
@@ -106,6 +111,7 @@ private:
     std::string m_strText;  // under m_mutex
     pid_t m_nChild = -1;    // under m_mutex
     std::atomic<bool> m_bStop{false};
+    CUploadRate m_rate;
 
     std::shared_ptr<IScanSessionHost> Window() const;
 

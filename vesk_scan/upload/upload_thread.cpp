@@ -3,13 +3,16 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "project/project.h"
+#include "upload/file_md5.h"
 #include "upload/object_uploader.h"
 #include "upload/oss_credentials.h"
+#include "upload/transfer_journey.h"
 #include "upload/upload_commands.h"
 #include "upload/upload_record.h"
 #include "upload/upload_runner.h"
 #include "upload/upload_task.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -53,9 +56,15 @@ void CUploadRunner::HandleNotice(FileReadyNotice tNotice)
     if (task.IsStopped())
         return;
     int nErrorCode = 0;
+    task.Rate().BeginArchive();
     const bool bOk = task.GetTarget().bOss ? TransferToObjectStorage(tNotice, nErrorCode) : TransferToServer(tNotice);
     if (task.IsStopped())
         return;
+    if (bOk || tNotice.retries >= UPLOAD_MAX_RETRIES) {
+        std::error_code ec;
+        const auto nSize = std::filesystem::file_size(tNotice.path, ec);
+        task.Rate().EndArchive(ec ? 0 : static_cast<int64_t>(nSize));
+    }
     task.CountTry(bOk, tNotice.count);
     if (bOk) {
         RecordArchiveSent(task.GetProject()->GetProjectFolder(), task.GetTarget().Name(), tNotice.path);
@@ -103,11 +112,18 @@ bool CUploadRunner::TransferToObjectStorage(const FileReadyNotice &tNotice, int 
         ObjectUploader uploader("", tKeys.strKeyId, tKeys.strKeySecret, UPLOAD_BUCKET);
         uploader.SetProgressCallback(ObjectProgress_cb, &task);
         uploader.SetCancelFlag(&task.StopFlag());
+        uploader.SetSentCounter(&task.Rate().SentCounter());
+        uploader.SetSendLimit(static_cast<int64_t>(GetConfig().GetUploadBwLimit()) * 1024);
         // The key is what the service looks the archive up by, whatever folder
         // the data directory is.
         const std::string strKey =
             task.GetProject()->GetGuid() + "/zipdata/" + std::filesystem::path(tNotice.path).filename().string();
         bOk = uploader.WriteFile(tNotice.path, strKey, nErrorCode);
+        if (!task.IsStopped() && !uploader.LastLocalCrc().empty()) {
+            ServerCheck tCheck{bOk && nErrorCode == 0, "crc64", uploader.LastLocalCrc(), uploader.LastRemoteCrc(),
+                               "error " + std::to_string(nErrorCode)};
+            RecordArchiveOnServer(*task.GetProject(), task.GetTarget().Name(), tNotice.path, tCheck);
+        }
     }
     if (bOk && nErrorCode == 0)
         return true;
@@ -122,7 +138,14 @@ bool CUploadRunner::TransferToServer(const FileReadyNotice &tNotice)
     UploadTask &task = *tNotice.pTask;
     task.SendText("数据上传:\r\n");
     task.SendText(tNotice.path + "\r\n");
+    // rsync checks each file it sends whole; the MD5 names what was sent.
+    const std::string strMd5 = FileMd5(tNotice.path, 32, true);
     const int nResult = RunTransfer(task, tNotice.path);
+    if (!task.IsStopped()) {
+        ServerCheck tCheck{nResult == EXEC_RESULT_ENDED && !strMd5.empty(), "md5", strMd5, "rsync whole-file check",
+                           "rsync result " + std::to_string(nResult)};
+        RecordArchiveOnServer(*task.GetProject(), task.GetTarget().Name(), tNotice.path, tCheck);
+    }
     if (nResult == EXEC_RESULT_ENDED)
         return true;
     DebugTrace("upload asyncExec error:\n");
@@ -138,10 +161,14 @@ int CUploadRunner::RunTransfer(UploadTask &task, const std::string &strArchive)
     for (const auto &[strText, nCode] : RsyncMarkers())
         m_exec.AddMatcher(strText, nCode);
     m_exec.ClearAnswers();
+    m_exec.SetSplitOnCarriageReturn(true);
     m_exec.AddAnswer("y/n", "y");
     m_exec.AddAnswer("yes/no", "yes");
+    // Sent before: rsync compares content, not only size and time.
+    const bool bRepeated = WasArchiveRecorded(*task.GetProject(), task.GetTarget().Name(), strArchive);
     const std::vector<std::string> vArgs =
-        RsyncArgs(GetConfig().GetStartDir(), task.GetTarget().strServer, task.GetProject()->GetGuid(), strArchive);
+        RsyncArgs(GetConfig().GetStartDir(), task.GetTarget().strServer, task.GetProject()->GetGuid(), strArchive,
+                  bRepeated, GetConfig().GetUploadBwLimit());
     m_exec.Terminate();
     m_exec.SetResult(EXEC_RESULT_ENDED);
     if (task.IsStopped())
@@ -150,12 +177,22 @@ int CUploadRunner::RunTransfer(UploadTask &task, const std::string &strArchive)
         task.SendText("rsync could not be started (Debian package rsync)\r\n");
         return 2;
     }
+    int64_t nInFlight = 0;
     // A stop that came while rsync started ends it here.
     if (!task.SetChild(m_exec.GetProcessId()))
         m_exec.Terminate();
     m_exec.Wait(
         UPLOAD_RSYNC_IDLE_MS,
-        [&task](const std::string &strText, int, void *) {
+        [&task, &nInFlight](const std::string &strText, int, void *) {
+            int64_t nBytes = 0;
+            if (ParseRsyncProgress(strText, nBytes)) {
+                // Its progress line counts the file's bytes so far.
+                if (nBytes > nInFlight)
+                    task.Rate().AddSent(nBytes - nInFlight);
+                nInFlight = std::max(nInFlight, nBytes);
+                if (strText.find("100%") == std::string::npos)
+                    return !task.IsStopped();
+            }
             if (!strText.empty())
                 task.SendText(strText + "\r\n");
             return !task.IsStopped();

@@ -7,6 +7,7 @@
 #include "project/project.h"
 #include "project/project_file.h"
 #include "project/project_paths.h"
+#include "veskctl/stdout_to_stderr.h"
 #include "veskctl/veskctl_command.h"
 
 #include <algorithm>
@@ -23,12 +24,14 @@ namespace
 
 constexpr const char *USAGE_SHOW = "project show <project folder>";
 constexpr const char *USAGE_LIST = "project list <data directory>";
+constexpr const char *USAGE_VERIFY = "project verify <project folder> [--remote] [--to oss|ADDRESS]";
 constexpr const char *USAGE_CREATE =
     "project create <data directory> --name N --creator C --desp D [--param P] [--customer ID]";
 
 int Usage()
 {
-    fprintf(stderr, "usage: veskctl %s\n       veskctl %s\n       veskctl %s\n", USAGE_SHOW, USAGE_LIST, USAGE_CREATE);
+    fprintf(stderr, "usage: veskctl %s\n       veskctl %s\n       veskctl %s\n       veskctl %s\n", USAGE_SHOW,
+            USAGE_LIST, USAGE_CREATE, USAGE_VERIFY);
     return 2;
 }
 
@@ -156,32 +159,6 @@ bool ParseCreateOptions(const std::vector<std::string> &vArgs, std::map<std::str
     return mapOptions.count("--name") && mapOptions.count("--creator") && mapOptions.count("--desp");
 }
 
-// While alive, what the console writes to standard output (its save and
-// configuration traces) goes to standard error.
-class CStdoutToStderr
-{
-public:
-    CStdoutToStderr()
-    {
-        fflush(stdout);
-        m_fdStdout = dup(STDOUT_FILENO);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~CStdoutToStderr()
-    {
-        fflush(stdout);
-        if (m_fdStdout >= 0) {
-            dup2(m_fdStdout, STDOUT_FILENO);
-            close(m_fdStdout);
-        }
-    }
-    CStdoutToStderr(const CStdoutToStderr &) = delete;
-    CStdoutToStderr &operator=(const CStdoutToStderr &) = delete;
-
-private:
-    int m_fdStdout = -1;
-};
-
 int RunCreate(const std::vector<std::string> &vArgs)
 {
     std::map<std::string, std::string> mapOptions;
@@ -233,4 +210,4 @@ int RunProject(const std::vector<std::string> &vArgs)
 
 } // namespace
 
-VESKCTL_COMMAND("project", "project show|list|create ... (veskctl project for details)", RunProject);
+VESKCTL_COMMAND("project", "project show|list|create|verify ... (veskctl project for details)", RunProject);

@@ -113,8 +113,13 @@ size_t ReadCallback(char *pBuffer, size_t nSize, size_t nCount, void *pUser)
     auto *pCtx = static_cast<TransportContext *>(pUser);
     HttpRequest &tRequest = *pCtx->pRequest;
     size_t nMax = nSize * nCount;
-    if (tRequest.pFile == nullptr)
-        return aos_buf_list_read(tRequest.tBody, pBuffer, nMax);
+    std::atomic<int64_t> *pSent = pCtx->pOptions->tCtl.pSent;
+    if (tRequest.pFile == nullptr) {
+        const size_t nRead = aos_buf_list_read(tRequest.tBody, pBuffer, nMax);
+        if (pSent != nullptr)
+            *pSent += static_cast<int64_t>(nRead);
+        return nRead;
+    }
     int64_t nLeft = tRequest.nFileEnd - tRequest.nFilePos;
     apr_size_t nWant = static_cast<apr_size_t>(nLeft < static_cast<int64_t>(nMax) ? nLeft : nMax);
     if (nWant == 0)
@@ -128,6 +133,8 @@ size_t ReadCallback(char *pBuffer, size_t nSize, size_t nCount, void *pUser)
         return CURL_READFUNC_ABORT;
     }
     tRequest.nFilePos += static_cast<int64_t>(nWant);
+    if (pSent != nullptr)
+        *pSent += static_cast<int64_t>(nWant);
     return nWant;
 }
 
@@ -199,6 +206,8 @@ int SetupHandle(CURL *pCurl, TransportContext &tCtx, const std::string &strUrl, 
     AOS_SETOPT(pCurl, CURLOPT_ERRORBUFFER, pszErrorBuf);
     AOS_SETOPT(pCurl, CURLOPT_FILETIME, 1L);
     AOS_SETOPT(pCurl, CURLOPT_NOSIGNAL, 1L);
+    if (tCtl.nMaxSendSpeed > 0)
+        AOS_SETOPT(pCurl, CURLOPT_MAX_SEND_SPEED_LARGE, static_cast<curl_off_t>(tCtl.nMaxSendSpeed));
     if (tCtl.pCancel != nullptr) {
         AOS_SETOPT(pCurl, CURLOPT_XFERINFOFUNCTION, CancelCallback);
         AOS_SETOPT(pCurl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool> *>(tCtl.pCancel));

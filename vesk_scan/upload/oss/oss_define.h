@@ -20,8 +20,10 @@ struct ObjectStorageConfig {
 };
 
 struct HttpController {
-    int64_t nSpeedLimit = 1024; // bytes per second ...
-    int nSpeedTime = 15;        // ... over this many seconds, else abort
+    int64_t nSpeedLimit = 1024;            // bytes per second ...
+    int nSpeedTime = 15;                   // ... over this many seconds, else abort
+    int64_t nMaxSendSpeed = 0;             // bytes per second a request may send; 0: no limit
+    std::atomic<int64_t> *pSent = nullptr; // counts the body bytes handed to curl
     int nDnsCacheTimeout = 60;
     int nConnectTimeout = 10;
     int64_t nMaxMemorySize = 0x40000000; // largest 2xx body kept in memory
