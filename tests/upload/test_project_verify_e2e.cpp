@@ -5,6 +5,7 @@
 #include "device/node_journey.h"
 #include "project/transfer_record.h"
 #include "upload_test_env.h"
+#include "veskctl_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,24 +23,9 @@ struct CtlResult {
 
 CtlResult RunVeskctl(const std::vector<std::string> &vArgs, const std::string &strDir)
 {
-    std::vector<std::string> vAll = {VESKCTL_PATH};
-    vAll.insert(vAll.end(), vArgs.begin(), vArgs.end());
-    std::vector<char *> vArgv;
-    for (std::string &strArg : vAll)
-        vArgv.push_back(strArg.data());
-    vArgv.push_back(nullptr);
     const std::string strOut = strDir + "/veskctl.out", strErr = strDir + "/veskctl.err";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(open(strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-        dup2(open(strErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
-        execv(vArgv[0], vArgv.data());
-        _exit(127);
-    }
     CtlResult r;
-    int nStatus = 0;
-    if (pid > 0 && waitpid(pid, &nStatus, 0) == pid && WIFEXITED(nStatus))
-        r.nExit = WEXITSTATUS(nStatus);
+    r.nExit = WaitExit(StartVeskctl(vArgs, strOut, strErr));
     r.strOut = ReadTextFile(strOut);
     r.strErr = ReadTextFile(strErr);
     return r;

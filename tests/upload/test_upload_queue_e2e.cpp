@@ -5,6 +5,7 @@
 #include "device/node_journey.h"
 #include "project/json_file.h"
 #include "upload_test_env.h"
+#include "veskctl_process.h"
 
 #include <chrono>
 #include <csignal>
@@ -17,33 +18,6 @@
 
 namespace
 {
-
-pid_t StartVeskctl(const std::vector<std::string> &vArgs, const std::string &strLog)
-{
-    std::vector<std::string> vAll = {VESKCTL_PATH};
-    vAll.insert(vAll.end(), vArgs.begin(), vArgs.end());
-    std::vector<char *> vArgv;
-    for (std::string &strArg : vAll)
-        vArgv.push_back(strArg.data());
-    vArgv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        dup2(fd, STDERR_FILENO);
-        execv(vArgv[0], vArgv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int WaitExit(pid_t pid)
-{
-    int nStatus = 0;
-    if (waitpid(pid, &nStatus, 0) != pid)
-        return -1;
-    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
-}
 
 bool WaitFor(const std::function<bool()> &fnDone, int nSeconds)
 {

@@ -4,6 +4,7 @@
 #include "app/async_exec.h"
 #include "project/project_file.h"
 #include "upload_test_env.h"
+#include "veskctl_process.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,34 +16,6 @@
 
 namespace
 {
-
-// veskctl with its standard error in a file; the pid, or -1.
-pid_t StartVeskctl(const std::vector<std::string> &vArgs, const std::string &strErrFile)
-{
-    std::vector<std::string> vAll = {VESKCTL_PATH};
-    vAll.insert(vAll.end(), vArgs.begin(), vArgs.end());
-    std::vector<char *> vArgv;
-    for (std::string &strArg : vAll)
-        vArgv.push_back(strArg.data());
-    vArgv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int nErr = open(strErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(nErr, STDERR_FILENO);
-        dup2(nErr, STDOUT_FILENO);
-        execv(vArgv[0], vArgv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int WaitExit(pid_t pid)
-{
-    int nStatus = 0;
-    if (waitpid(pid, &nStatus, 0) != pid)
-        return -1;
-    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
-}
 
 int CountPartsOf(const std::string &strLog, const std::string &strName)
 {

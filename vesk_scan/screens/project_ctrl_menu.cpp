@@ -159,7 +159,7 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     constexpr int kRateLine = 28; // the upload's speed under its bar
     const int nBelowPie = Gap(16) + 32 + Gap(12) + 30 + Gap(24) + (nRows - 1) * nStep + nRowHeight + 4 + 30 +
                           kRateLine + 8 + 2 * nLine + 2;
-    const int nPie = std::clamp(H - y - nBelowPie, 96, std::min(W - 40, static_cast<int>(240 * f)));
+    const int nPie = std::clamp(H - y - nBelowPie, 80, std::min(W - 40, static_cast<int>(240 * f)));
     table.push_back({.nKind = CTRLKIND_PIEBAR,
                      .nID = IDC_SCAN,
                      .x = (W - nPie) / 2,
