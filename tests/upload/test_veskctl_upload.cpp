@@ -38,9 +38,11 @@ TEST(VeskctlUpload, SendsAndRegistersOverRsyncAndFailsWithoutServer)
     ASSERT_TRUE(env.StartOssd());
     ASSERT_TRUE(env.StartSshd());
     CProject &p = env.MakeProject(3);
-    const std::string strErr = env.StartDir() + "/veskctl.err";
-    EXPECT_EQ(WaitExit(StartVeskctl({"upload", p.GetProjectFolder(), "--to", "192.168.0.200"}, strErr)), 0)
+    const std::string strErr = env.StartDir() + "/veskctl.err", strStdout = env.StartDir() + "/veskctl.out";
+    EXPECT_EQ(WaitExit(StartVeskctl({"upload", p.GetProjectFolder(), "--to", "192.168.0.200"}, strStdout, strErr)), 0)
         << ReadTextFile(strErr);
+    // The result is the exit code: standard output stays empty.
+    EXPECT_EQ(ReadTextFile(strStdout), "");
     const std::string strOut = ReadTextFile(strErr);
     EXPECT_NE(strOut.find("[upload 53%]"), std::string::npos) << strOut;
     EXPECT_NE(strOut.find("archives: 13 of 13 sent"), std::string::npos) << strOut;
@@ -177,11 +179,13 @@ TEST(VeskctlUpload, TheProjectCountsAsUploadedOnlyWhenEveryNodeIsOnTheServer)
         ProjectInfo tInfo;
         return ReadProjectSummary(p.GetProjectFilePath(), tInfo) ? tInfo.upload_status : -1;
     };
-    EXPECT_EQ(
-        WaitExit(StartVeskctl(
-            {"upload", p.GetProjectFolder(), "--node", std::to_string(vNodes[0].node_id), "--to", "oss"}, strErr)),
-        0)
+    EXPECT_EQ(WaitExit(StartVeskctl(
+                  {"upload", p.GetProjectFolder(), "--node", std::to_string(vNodes[0].node_id), "--to", "oss"},
+                  strErr + ".stdout", strErr)),
+              0)
         << ReadTextFile(strErr);
+    // The uploader's traces go to standard error: the result is the exit code.
+    EXPECT_EQ(ReadTextFile(strErr + ".stdout"), "");
     EXPECT_EQ(UploadStatus(), 0);
     EXPECT_EQ(env.Registrations(), "");
     EXPECT_EQ(

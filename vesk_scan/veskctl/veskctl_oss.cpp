@@ -3,6 +3,7 @@
 #include "upload/file_md5.h"
 #include "upload/object_uploader.h"
 #include "upload/oss_credentials.h"
+#include "veskctl/stdout_to_stderr.h"
 #include "veskctl/veskctl_command.h"
 
 #include <cstdio>
@@ -31,7 +32,12 @@ int Put(const std::string &strBucket, const std::string &strFile)
     const OssCredentials tKeys = ReadOssCredentials();
     ObjectUploader tUploader("", tKeys.strKeyId, tKeys.strKeySecret, strBucket);
     int nError = 0;
-    bool bOk = tUploader.WriteFile(strFile, nError);
+    bool bOk = false;
+    {
+        // Standard output carries only the result line.
+        CStdoutToStderr redirect;
+        bOk = tUploader.WriteFile(strFile, nError);
+    }
     printf("error code: %d\n", nError);
     return bOk ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "upload/headless_upload.h"
 #include "upload/upload_queue.h"
 #include "upload/upload_task.h"
+#include "veskctl/stdout_to_stderr.h"
 #include "veskctl_command.h"
 #include "veskctl_project_folder.h"
 
@@ -112,6 +113,8 @@ int RunUpload(const std::vector<std::string> &vArgs)
     }
     if (a.nBwLimit >= 0)
         GetConfig().OverrideUploadBwLimit(a.nBwLimit);
+    // An upload's result is its exit code: the uploader's traces go to standard error.
+    CStdoutToStderr redirect;
     return a.bResume ? ResumeAll() : UploadOne(a.strFolder, a.nNode, a.strTo);
 }
 
