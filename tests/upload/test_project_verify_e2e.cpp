@@ -55,21 +55,6 @@ std::map<std::string, std::vector<std::string>> Rows(const std::string &strOut)
     return mRows;
 }
 
-// The summary the device writes for a node: "kind,file name,size" per file.
-void WriteDeviceSummary(CProject &p, int32_t nNode)
-{
-    std::string strText;
-    for (const char *pszKind : {"align", "color", "depth", "depth2", "color2"}) {
-        std::error_code ec;
-        for (const auto &e :
-             std::filesystem::directory_iterator(NodeDataFolder(p.GetProjectRoot(), p.GetGuid(), pszKind, nNode), ec))
-            if (e.path().extension() != ".7z")
-                strText += std::string(pszKind) + "," + e.path().filename().string() + "," +
-                           std::to_string(e.file_size()) + "\r\n";
-    }
-    WriteTextFile(NodeSummaryFile(p.GetProjectRoot(), p.GetGuid(), nNode), strText);
-}
-
 std::string FirstFileIn(const std::string &strFolder)
 {
     std::error_code ec;

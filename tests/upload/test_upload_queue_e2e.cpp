@@ -30,21 +30,6 @@ bool WaitFor(const std::function<bool()> &fnDone, int nSeconds)
     return true;
 }
 
-// The summary the device writes for a node, so that the scan's record can be made.
-void WriteDeviceSummary(CProject &p, int32_t nNode)
-{
-    std::string strText;
-    for (const char *pszKind : {"align", "color", "depth", "depth2", "color2"}) {
-        std::error_code ec;
-        for (const auto &e :
-             std::filesystem::directory_iterator(NodeDataFolder(p.GetProjectRoot(), p.GetGuid(), pszKind, nNode), ec))
-            if (e.path().extension() != ".7z")
-                strText += std::string(pszKind) + "," + e.path().filename().string() + "," +
-                           std::to_string(e.file_size()) + "\n";
-    }
-    WriteTextFile(NodeSummaryFile(p.GetProjectRoot(), p.GetGuid(), nNode), strText);
-}
-
 Json::Value QueueFile(const std::string &strStartDir)
 {
     Json::Value js;

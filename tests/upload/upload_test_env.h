@@ -20,6 +20,22 @@
 // One exposure per position, so no fusing: packing stays quick.
 inline constexpr const char *kUploadParam = "-Cxtion: -B -mhc0,hc180";
 
+// The summary the device writes for a node ("kind,file name,size" per file),
+// so that the scan's record of the node can be made.
+inline void WriteDeviceSummary(CProject &p, int32_t nNode)
+{
+    std::string strText;
+    for (const char *pszKind : {"align", "color", "depth", "depth2", "color2"}) {
+        std::error_code ec;
+        for (const auto &e :
+             std::filesystem::directory_iterator(NodeDataFolder(p.GetProjectRoot(), p.GetGuid(), pszKind, nNode), ec))
+            if (e.path().extension() != ".7z")
+                strText += std::string(pszKind) + "," + e.path().filename().string() + "," +
+                           std::to_string(e.file_size()) + "\r\n";
+    }
+    WriteTextFile(NodeSummaryFile(p.GetProjectRoot(), p.GetGuid(), nNode), strText);
+}
+
 class UploadTestEnv
 {
 public:
