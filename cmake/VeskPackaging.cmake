@@ -20,6 +20,8 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/vesk_scan/runtime/files/
   DESTINATION ${VESK_INSTALL_DIR} COMPONENT console
   PATTERN README.txt EXCLUDE)
 install(DIRECTORY ${VESK_RUNTIME_DIR}/ico DESTINATION ${VESK_INSTALL_DIR} COMPONENT console)
+# The English catalogue (the Chinese texts are built in).
+install(DIRECTORY ${VESK_QM_DIR} DESTINATION ${VESK_INSTALL_DIR} COMPONENT console)
 
 foreach(link veskoperator:VeskOperator veskctl:veskctl)
   string(REPLACE ":" ";" pair ${link})

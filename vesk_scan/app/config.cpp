@@ -208,6 +208,8 @@ void CConfig::ReadConfigKeys(const Json::Value &root, Values &v)
                              : jsLimit.isString() ? std::strtoll(jsLimit.asCString(), nullptr, 10)
                                                   : 0;
     v.nUploadBwLimit = nLimit > 0 && nLimit <= 10000000 ? static_cast<int>(nLimit) : 0;
+    if (GetString(root, "ui_lang", strText) && !strText.empty())
+        v.strUiLang = strText;
 }
 
 std::string CConfig::GetStartDir() const
@@ -248,6 +250,7 @@ void CConfig::OverrideUploadBwLimit(int nKBps)
 }
 VESK_CONFIG_GETTER(bool, IsOssUpload, strcasecmp(m_values.strUploadUrl.c_str(), "OSS") == 0)
 VESK_CONFIG_GETTER(std::string, GetScanParam, m_values.strScanParam)
+VESK_CONFIG_GETTER(std::string, GetUiLang, m_values.strUiLang)
 VESK_CONFIG_GETTER(int, GetPolicyCount, static_cast<int>(m_values.vPolicies.size()))
 VESK_CONFIG_GETTER(std::string, GetLoadProblem, m_values.strLoadProblem)
 VESK_CONFIG_GETTER(std::string, GetDataDir, m_values.strDataDir)

@@ -52,6 +52,8 @@ public:
     int GetUploadBwLimit() const;
     void OverrideUploadBwLimit(int nKBps);
     std::string GetScanParam() const;
+    // config.js "ui_lang": "auto" (also when absent), "zh" or "en"; read at start.
+    std::string GetUiLang() const;
     int GetPolicyCount() const;
     // false when i is out of range (the outputs are then untouched).
     bool GetPolicy(int i, std::string &strName, std::string &strValue) const;
@@ -79,6 +81,7 @@ private:
         std::vector<std::pair<std::string, std::string>> vPolicies;
         std::string strLoadProblem; // why config.js was not used; empty when it was or is absent
         std::string strDevAddr, strDevCPort, strDevDPort, strScanParam, strUploadUrl, strDataDir;
+        std::string strUiLang = "auto";
         int nUploadBwLimit = 0;
         bool bRuntimeDownload = true, bTimeoutAlarm = true, bLayoutDisp = false, bExtendFeature = false,
              bSettingEnabled = false;

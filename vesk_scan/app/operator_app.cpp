@@ -1,11 +1,13 @@
 #include "app/operator_app.h"
 
+#include "app/config.h"
 #include "app/crash_handler.h"
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
 #include "app/quit_signals.h"
 #include "app/single_instance.h"
 #include "app/start_directory.h"
+#include "app/ui_text.h"
 #include "screens/vesk_operator_dlg.h"
 #include "window/app_context.h"
 #include "window/win_api.h"
@@ -41,6 +43,9 @@ BOOL CVeskOperatorApp::InitInstance()
         m_nExitCode = 1;
         return FALSE;
     }
+    // The language is chosen once, before any screen exists: a change in the
+    // settings applies at the next start.
+    LoadUiLanguage(ChooseUiLanguage(GetConfig().GetUiLang()), ProgramFolder());
     // A later start asks us to show the main screen maximised.
     instance.Listen([] {
         HWND hMain = GetPanelHwnd(PANEL_OPERATOR_DLG);

@@ -6,6 +6,7 @@
 #include "app/external_programs.h"
 #include "app/file_utils.h"
 #include "app/regular_file.h"
+#include "app/ui_text.h"
 #include "device/info_panel_text.h"
 #include "device/node_summary.h"
 #include "device/psftp_batch.h"
@@ -280,7 +281,8 @@ int CMetadataDownload::AfterFailedRun(int nError, const DownloadRequest &tLast, 
         return DOWNLOAD_FINISHED;
     }
     const std::string strQuestion =
-        "数据下载超时,请检查电池电量与网络连接,并尽可能靠近设备，点击确认重新下载或取消放弃扫描!\n";
+        TrText("MetadataDownload",
+               "数据下载超时,请检查电池电量与网络连接,并尽可能靠近设备，点击确认重新下载或取消放弃扫描!\n");
     if (m_env.host.MessageBoxFromAnyThread(strQuestion, "提示", 1) == IDOK) {
         m_env.info.Append(strQuestion);
         nAttempt = 1;

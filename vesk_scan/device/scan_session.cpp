@@ -3,6 +3,7 @@
 
 #include "app/config.h"
 #include "app/debug_trace.h"
+#include "app/ui_text.h"
 #include "device/device_link.h"
 #include "device/info_panel_text.h"
 #include "device/session_messages.h"
@@ -105,7 +106,7 @@ void CScanSession::OnMsgProjectCtrl()
 {
     std::shared_ptr<CProject> pProject = GetProject();
     if (pProject == nullptr || pProject->GetCurrentNodeId() < 0) {
-        m_host.MessageBoxFromAnyThread("尚未加载项目!", "警告", 0);
+        m_host.MessageBoxFromAnyThread(TrText("CScanSession", "尚未加载项目!"), "警告", 0);
         return;
     }
     switch (pProject->GetActivity()) {
@@ -117,7 +118,7 @@ void CScanSession::OnMsgProjectCtrl()
         StopProject(true);
         break;
     case PROJECT_ACTIVITY_UPLOADING:
-        m_host.MessageBoxFromAnyThread("上传过程中禁止扫描!", "警告", 0);
+        m_host.MessageBoxFromAnyThread(TrText("CScanSession", "上传过程中禁止扫描!"), "警告", 0);
         break;
     }
     DebugTraceFn("CVeskOperatorDlg::OnMsgProjectCtrl", "OnMsgProjectCtrl out\n");

@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/task_queue.h"
+#include "app/ui_text.h"
 #include "device/session_messages.h"
 #include "device/similarity_check.h"
 #include "device/status_line.h"
@@ -38,7 +39,7 @@ bool CScanSessionScreen::HandleMessage(UINT nMsg, WPARAM wParam, LPARAM lParam, 
         return true;
     case VESKMSG_DEVICE_ERROR:
         if (const char *pszText = DeviceErrorBoxText(static_cast<uint32_t>(wParam)))
-            m_host.MessageBoxFromAnyThread(pszText, "错误", 0);
+            m_host.MessageBoxFromAnyThread(TrText("DeviceError", pszText), "错误", 0);
         return true;
     case VESKMSG_PROGRESS:
         if (fnOnProgress)
@@ -92,5 +93,5 @@ void CScanSessionScreen::RunPreviewJob(const std::shared_ptr<CProject> &pProject
     if (fnOnSimilarityChecked)
         fnOnSimilarityChecked(nCheck, nPair);
     if (nPair > 0)
-        m_host.MessageBoxFromAnyThread(SIMILAR_IMAGES_WARNING, "警告", 0);
+        m_host.MessageBoxFromAnyThread(TrText("SimilarityCheck", SIMILAR_IMAGES_WARNING), "警告", 0);
 }

@@ -2,14 +2,16 @@
 // images that are almost the same mean the device may not have turned.
 #pragma once
 
+#include "app/ui_text.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CProject;
 
-constexpr const char *SIMILAR_IMAGES_WARNING =
-    "\n   检测到相似图像，请检查扫描设备是否因故障未转动，如未转动建议重新扫描此点!";
+constexpr const char *SIMILAR_IMAGES_WARNING = QT_TRANSLATE_NOOP(
+    "SimilarityCheck", "\n   检测到相似图像，请检查扫描设备是否因故障未转动，如未转动建议重新扫描此点!");
 
 struct NodePreview {
     // One per v = 0 position in ascending h: the picture to show (a restored

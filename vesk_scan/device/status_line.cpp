@@ -1,6 +1,7 @@
 #include "device/status_line.h"
 
 #include "app/split_text.h"
+#include "app/ui_text.h"
 
 #include <algorithm>
 #include <climits>
@@ -111,11 +112,12 @@ uint32_t ErrorMaskBit(int nErrorNo)
 const char *DeviceErrorBoxText(uint32_t nMask)
 {
     if (nMask & DEVICE_ERROR_MOTOR_PORT)
-        return " 扫描过程中检测到设备电机通讯端口故障，建议重启设备再扫描，如不能恢复，请联系供应商!";
+        return QT_TRANSLATE_NOOP(
+            "DeviceError", " 扫描过程中检测到设备电机通讯端口故障，建议重启设备再扫描，如不能恢复，请联系供应商!");
     if (nMask & DEVICE_ERROR_CAMERA_OR_MOTOR)
-        return " 扫描过程相机或电机发生问题,扫描失败!";
+        return QT_TRANSLATE_NOOP("DeviceError", " 扫描过程相机或电机发生问题,扫描失败!");
     if (nMask & DEVICE_ERROR_EXTERNAL_CAMERA)
-        return " 外接单反/微单相机故障或未有效连接,扫描失败!";
+        return QT_TRANSLATE_NOOP("DeviceError", " 外接单反/微单相机故障或未有效连接,扫描失败!");
     return nullptr;
 }
 

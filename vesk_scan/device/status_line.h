@@ -45,7 +45,8 @@ constexpr uint32_t DEVICE_ERROR_MOTOR_PORT = 0x00000040;
 constexpr uint32_t DEVICE_ERROR_CAMERA_OR_MOTOR = 0x000003F8;
 constexpr uint32_t DEVICE_ERROR_EXTERNAL_CAMERA = 0x00780000;
 
-// The message box text for the first group the mask hits; nullptr when none.
+// The message box text (Chinese; shown through TrText("DeviceError", ...))
+// for the first group the mask hits; nullptr when none.
 const char *DeviceErrorBoxText(uint32_t nMask);
 // The information panel's text for the failed scan; nullptr when no group.
 const char *DeviceErrorPanelText(uint32_t nMask);

@@ -37,7 +37,8 @@ constexpr uint32_t NODE_ERROR_ABORTED = 0x20000000;
 // Version of the console written into new projects.
 constexpr const char *OPERATOR_VERSION = "2.9.2";
 
-// Display texts of the main screen ("未知" for values outside the enums).
+// The Chinese texts ("未知" for values outside the enums), as the node log
+// stores them; screens show TrText("NodeInfo", ...) of them.
 const char *NodeStatusText(int32_t nStatus);
 const char *NodeTypeText(int32_t nType);
 // Picture of a mark type below the start directory; nullptr for unknown types.

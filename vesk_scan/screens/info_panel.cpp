@@ -1,5 +1,6 @@
 #include "screens/info_panel.h"
 
+#include "app/ui_text.h"
 #include "controls/vesk_edit.h"
 #include "controls/vesk_static.h"
 #include "device/info_panel_text.h"
@@ -89,8 +90,8 @@ BOOL CInfoPanel::OnPostInitCtrls()
 {
     // The body is white whatever background the creator handed down.
     SetBackColor(kWhite);
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), "信 息");
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_EXIT), "退 出");
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), TrText("CInfoPanel", "信 息"));
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_EXIT), TrText("CInfoPanel", "退 出"));
     if (auto *pExit = dynamic_cast<CVeskStatic *>(Ctrl(IDC_EXIT)))
         pExit->EnableStnClick(TRUE);
     if (auto *pLog = dynamic_cast<CVeskEdit *>(Ctrl(IDC_LOG))) {

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/operator_app_panels.h"
 #include "app/text_encoding.h"
+#include "app/ui_text.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "device/device_system.h"
@@ -35,9 +36,12 @@ struct PowerTexts {
     const char *pszAsk, *pszOk, *pszFailed;
 };
 const PowerTexts kPowerTexts[] = {
-    {"请确认是否发送重启指令?", " 重启指令发送成功，设备将在数分钟内重启完毕，请等待!",
-     " 重启失败,请检查网络连接情况!"},
-    {"请确认是否发送关机指令?", " 关机指令发送成功,请等待关机!", " 关机失败,请检查网络连接情况!"},
+    {QT_TRANSLATE_NOOP("CMainMenu", "请确认是否发送重启指令?"),
+     QT_TRANSLATE_NOOP("CMainMenu", " 重启指令发送成功，设备将在数分钟内重启完毕，请等待!"),
+     QT_TRANSLATE_NOOP("CMainMenu", " 重启失败,请检查网络连接情况!")},
+    {QT_TRANSLATE_NOOP("CMainMenu", "请确认是否发送关机指令?"),
+     QT_TRANSLATE_NOOP("CMainMenu", " 关机指令发送成功,请等待关机!"),
+     QT_TRANSLATE_NOOP("CMainMenu", " 关机失败,请检查网络连接情况!")},
 };
 
 // Message boxes of the menu keep the project manager disabled while up.
@@ -93,13 +97,13 @@ BOOL CMainMenu::OnPreInitCtrls(CVeskCtrlArray &table)
 
 BOOL CMainMenu::OnPostInitCtrls()
 {
-    SetCtrlText(*this, IDC_BACK, "\n\n < 返回");
-    SetCtrlText(*this, IDC_SETTING, " 系统设置\t>");
-    SetCtrlText(*this, IDC_REBOOT, " 重启扫描设备");
-    SetCtrlText(*this, IDC_SHUTDOWN, " 关闭扫描设备");
-    SetCtrlText(*this, IDC_ABOUT, " 关\t于");
-    SetCtrlText(*this, IDC_QUIT, " 退\t出");
-    SetCtrlText(*this, IDC_UPGRADE, " 软件升级管理");
+    SetCtrlText(*this, IDC_BACK, TrText("CMainMenu", "\n\n < 返回"));
+    SetCtrlText(*this, IDC_SETTING, TrText("CMainMenu", " 系统设置\t>"));
+    SetCtrlText(*this, IDC_REBOOT, TrText("CMainMenu", " 重启扫描设备"));
+    SetCtrlText(*this, IDC_SHUTDOWN, TrText("CMainMenu", " 关闭扫描设备"));
+    SetCtrlText(*this, IDC_ABOUT, TrText("CMainMenu", " 关\t于"));
+    SetCtrlText(*this, IDC_QUIT, TrText("CMainMenu", " 退\t出"));
+    SetCtrlText(*this, IDC_UPGRADE, TrText("CMainMenu", " 软件升级管理"));
     const std::pair<int, const char *> icons[] = {
         {IDC_SETTING_ICON, "ico/setting.png"}, {IDC_QUIT_ICON, "ico/quit.png"}, {IDC_POWER_ICON, "ico/poweroff.png"}};
     for (const auto &[id, pszPath] : icons)
@@ -207,15 +211,15 @@ void CMainMenu::SlideStep()
 void CMainMenu::DevicePower(int nOrder)
 {
     const PowerTexts &texts = kPowerTexts[nOrder == DEVICE_SYSTEM_SHUTDOWN ? 1 : 0];
-    if (MenuBox(texts.pszAsk, "询问", 1) != IDOK)
+    if (MenuBox(TrText("CMainMenu", texts.pszAsk).c_str(), "询问", 1) != IDOK)
         return;
     if (!IsDeviceOnLocalSubnet(GetConfig().GetDeviceAddress(), kSubnetMask)) {
-        MenuBox(" 网络未连接或已断开,请重连!", "提示", 0);
+        MenuBox(TrText("CMainMenu", " 网络未连接或已断开,请重连!").c_str(), "提示", 0);
         return;
     }
     std::string strOut;
     const bool bOk = DeviceSystem(nOrder, strOut);
-    MenuBox(bOk ? texts.pszOk : texts.pszFailed, "提示", 0);
+    MenuBox(TrText("CMainMenu", bOk ? texts.pszOk : texts.pszFailed).c_str(), "提示", 0);
 }
 
 std::string CMainMenu::BuildVersionText()
@@ -228,11 +232,11 @@ std::string CMainMenu::BuildVersionText()
     std::string strText(szText, static_cast<size_t>(std::min<int>(n, sizeof szText - 1)));
     std::string strDevice;
     if (!IsDeviceOnLocalSubnet(GetConfig().GetDeviceAddress(), kSubnetMask))
-        strText += "\n\nVeskCapture:未连接\n";
+        strText += TrText("CMainMenu", "\n\nVeskCapture:未连接\n");
     else if (DeviceSystem(DEVICE_SYSTEM_VERSION, strDevice))
         strText += "\n" + strDevice;
     else
-        strText += "\n\n设备端检测失败\n";
+        strText += TrText("CMainMenu", "\n\n设备端检测失败\n");
     return std::string(Utf8Prefix(strText, 255));
 }
 

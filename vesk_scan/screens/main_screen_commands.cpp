@@ -6,6 +6,7 @@
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
 #include "app/text_encoding.h"
+#include "app/ui_text.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_multi_image.h"
@@ -215,7 +216,7 @@ BOOL CVeskOperatorDlg::OnMsgLoadProject(const char *pszGuid, int32_t nSceneId)
         m_pProject->GetCurrentSceneId() == nSceneId)
         return TRUE;
     if (IsScanning()) {
-        ShowNotice("加载其他项目前必须停止当前扫描项目", "提示");
+        ShowNotice(TrText("CVeskOperatorDlg", "加载其他项目前必须停止当前扫描项目").c_str(), "提示");
         return FALSE;
     }
     if (m_pProject != nullptr && (m_pProject->GetGuid() != strGuid || m_pProject->IsClosed()))
@@ -251,7 +252,7 @@ BOOL CVeskOperatorDlg::OnMsgNewProject()
     if (dlg.DoModal() != IDOK)
         return FALSE;
     if (IsScanning()) {
-        ShowNotice("请停止当前模型扫描之后新建", "提示");
+        ShowNotice(TrText("CVeskOperatorDlg", "请停止当前模型扫描之后新建").c_str(), "提示");
         return FALSE;
     }
     SetProject(nullptr);
@@ -319,12 +320,12 @@ BOOL CVeskOperatorDlg::OnMsgCloseProject()
         return TRUE;
     switch (m_pProject->GetActivity()) {
     case PROJECT_ACTIVITY_SCANNING:
-        if (AskOkCancel("请确认是否要终止扫描退出？", "警告") != IDOK)
+        if (AskOkCancel(TrText("CVeskOperatorDlg", "请确认是否要终止扫描退出？").c_str(), "警告") != IDOK)
             return FALSE;
         m_pScan->Session().StopProject(false);
         break;
     case PROJECT_ACTIVITY_UPLOADING:
-        ShowNotice("请等待上传结束!", "警告");
+        ShowNotice(TrText("CVeskOperatorDlg", "请等待上传结束!").c_str(), "警告");
         return FALSE;
     default:
         break;
@@ -353,14 +354,14 @@ BOOL CVeskOperatorDlg::OnMsgNewNode()
     NodeInfo tCurrent;
     const bool bCurrent = m_pProject->GetNode(m_pProject->GetCurrentNodeId(), tCurrent);
     if (bCurrent && tCurrent.status != NODE_STATUS_DONE) {
-        const char *pszText = "当前采集点存在错误，请重扫描完成之后再新建!";
+        std::string strText = TrText("CVeskOperatorDlg", "当前采集点存在错误，请重扫描完成之后再新建!");
         if (tCurrent.status == NODE_STATUS_READY)
-            pszText = "当前采集点尚未扫描!";
+            strText = TrText("CVeskOperatorDlg", "当前采集点尚未扫描!");
         else if (tCurrent.status == NODE_STATUS_ON_DOWNLOADING)
-            pszText = "请等待数据下载完成!";
+            strText = TrText("CVeskOperatorDlg", "请等待数据下载完成!");
         else if (tCurrent.status == NODE_STATUS_ON_SCANNING)
-            pszText = "请等待扫描完成!";
-        ShowNotice(pszText, "");
+            strText = TrText("CVeskOperatorDlg", "请等待扫描完成!");
+        ShowNotice(strText.c_str(), "");
         return FALSE;
     }
     const int x = bCurrent ? tCurrent.x : m_pLayoutSide->Width() / 2;
@@ -396,10 +397,10 @@ BOOL CVeskOperatorDlg::OnMsgDeleteNode()
         return FALSE;
     switch (m_pProject->GetActivity()) {
     case PROJECT_ACTIVITY_SCANNING:
-        ShowNotice("请等待扫描结束!", "警告");
+        ShowNotice(TrText("CVeskOperatorDlg", "请等待扫描结束!").c_str(), "警告");
         return FALSE;
     case PROJECT_ACTIVITY_UPLOADING:
-        ShowNotice("请等待上传结束!", "警告");
+        ShowNotice(TrText("CVeskOperatorDlg", "请等待上传结束!").c_str(), "警告");
         return FALSE;
     default:
         break;
@@ -407,7 +408,7 @@ BOOL CVeskOperatorDlg::OnMsgDeleteNode()
     const int32_t nNode = m_pProject->GetCurrentNodeId();
     if (nNode < 0)
         return TRUE;
-    if (AskOkCancel(" 请确认是否删除选中采集点?", "警告") != IDOK)
+    if (AskOkCancel(TrText("CVeskOperatorDlg", " 请确认是否删除选中采集点?").c_str(), "警告") != IDOK)
         return TRUE;
     NodeInfo tPrev;
     const bool bPrev = m_pProject->FindPrevNodeInScene(nNode, tPrev);
@@ -462,7 +463,7 @@ void CVeskOperatorDlg::OnMsgNodeEvent(WPARAM wParam, LPARAM lParam)
 void CVeskOperatorDlg::OnMsgSystemSetting()
 {
     CSysSetting dlg(GetConfig().IsSettingEnabled() ? FALSE : TRUE);
-    PlaceDialog(dlg, 3, 540); // room for every row above the parameter field
+    PlaceDialog(dlg, 3, 590); // room for every row above the parameter field
     if (dlg.DoModal() != IDOK)
         return;
     const std::string strOldRoot = GetConfig().GetProjectRoot();

@@ -5,6 +5,7 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
+#include "app/ui_text.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_pop_menu.h"
@@ -86,7 +87,7 @@ void CVeskOperatorDlg::OnStnClicked(int id)
 
 void CVeskOperatorDlg::OnListClicked(int, int)
 {
-    ShowNotice("待实现", "");
+    ShowNotice(TrText("CVeskOperatorDlg", "待实现").c_str(), "");
 }
 
 void CVeskOperatorDlg::ToggleEditMode()
@@ -124,22 +125,25 @@ void CVeskOperatorDlg::ShowNodeInfo(int32_t nNodeId)
         return;
     char szLine[64];
     CVeskMenuItemArray items;
-    snprintf(szLine, sizeof(szLine), "状态: %s", NodeStatusText(tNode.status));
+    snprintf(szLine, sizeof(szLine), TrText("CVeskOperatorDlg", "状态: %s").c_str(),
+             TrText("NodeInfo", NodeStatusText(tNode.status)).c_str());
     items.push_back(MenuEntry(szLine));
-    snprintf(szLine, sizeof(szLine), "类型: %s", NodeTypeText(tNode.type));
+    snprintf(szLine, sizeof(szLine), TrText("CVeskOperatorDlg", "类型: %s").c_str(),
+             TrText("NodeInfo", NodeTypeText(tNode.type)).c_str());
     items.push_back(MenuEntry(szLine));
-    snprintf(szLine, sizeof(szLine), "房间号: %d", tNode.room_no);
+    snprintf(szLine, sizeof(szLine), TrText("CVeskOperatorDlg", "房间号: %d").c_str(), tNode.room_no);
     items.push_back(MenuEntry(szLine));
-    snprintf(szLine, sizeof(szLine), "最近点: %d", tNode.pnode_id);
+    snprintf(szLine, sizeof(szLine), TrText("CVeskOperatorDlg", "最近点: %d").c_str(), tNode.pnode_id);
     items.push_back(MenuEntry(szLine));
     const int32_t nCost = std::max<int32_t>(tNode.timecost, 0);
     char szTime[16];
     snprintf(szTime, sizeof(szTime), "%02d:%02d", nCost / 60, nCost % 60);
-    snprintf(szLine, sizeof(szLine), "扫描用时:%s", szTime);
+    snprintf(szLine, sizeof(szLine), TrText("CVeskOperatorDlg", "扫描用时:%s").c_str(), szTime);
     items.push_back(MenuEntry(szLine));
     if (tNode.match_share >= 0) {
-        snprintf(szLine, sizeof(szLine), "匹配度: %.0f%%%s", tNode.match_share * 100.0,
-                 tNode.layout_alert != 0 ? " (请检查)" : "");
+        snprintf(szLine, sizeof(szLine), TrText("CVeskOperatorDlg", "匹配度: %.0f%%%s").c_str(),
+                 tNode.match_share * 100.0,
+                 tNode.layout_alert != 0 ? TrText("CVeskOperatorDlg", " (请检查)").c_str() : "");
         items.push_back(MenuEntry(szLine));
     }
     VeskUI_PopInfoBox(this, MENU_NODE_INFO, items, static_cast<DWORD>(nNodeId), 0xFFFFFF, -1);
@@ -193,22 +197,23 @@ void CVeskOperatorDlg::ShowNodeActionMenu(int32_t nNodeId)
         return;
     const bool bExtended = GetConfig().IsExtendFeature();
     CVeskMenuItemArray items;
-    auto add = [&](int nAction, const char *pszText) {
-        _VeskMenuItem entry = MenuEntry(pszText);
+    auto add = [&](int nAction, const std::string &strText) {
+        _VeskMenuItem entry = MenuEntry(strText.c_str());
         entry.nParam1 = nAction;
         items.push_back(entry);
     };
-    add(1, "设置最近点");
-    add(2, "设置为普通点");
-    add(3, "设置为过门点");
-    add(4, "设置为楼梯点");
-    add(5, tNode.standalone ? "取消独立全景点" : "设置为独立全景点");
-    add(6, "上传当前点");
+    add(1, TrText("CVeskOperatorDlg", "设置最近点"));
+    add(2, TrText("CVeskOperatorDlg", "设置为普通点"));
+    add(3, TrText("CVeskOperatorDlg", "设置为过门点"));
+    add(4, TrText("CVeskOperatorDlg", "设置为楼梯点"));
+    add(5, tNode.standalone ? TrText("CVeskOperatorDlg", "取消独立全景点")
+                            : TrText("CVeskOperatorDlg", "设置为独立全景点"));
+    add(6, TrText("CVeskOperatorDlg", "上传当前点"));
     if (tNode.status != NODE_STATUS_DONE && m_pProject->IsLastNodeInScene(nNodeId))
-        add(7, "删除未完成点");
+        add(7, TrText("CVeskOperatorDlg", "删除未完成点"));
     if (bExtended) {
-        add(8, "设置扫描点扩展信息");
-        add(9, "标识为扫描完成");
+        add(8, TrText("CVeskOperatorDlg", "设置扫描点扩展信息"));
+        add(9, TrText("CVeskOperatorDlg", "标识为扫描完成"));
     }
     m_vMenuActions.clear();
     for (const _VeskMenuItem &entry : items)
@@ -293,7 +298,8 @@ void CVeskOperatorDlg::SetNodeType(int32_t nNodeId, int32_t nType)
     if (!m_pProject->GetNode(nNodeId, tNode) || tNode.type == nType)
         return;
     if (nType == NODE_TYPE_DOOR && !m_pProject->CanBeDoorNode(nNodeId)) {
-        ShowNotice("\n被多点指为最近点的点不允许被设置为过门点,请先去除部分指向!", "警告");
+        ShowNotice(TrText("CVeskOperatorDlg", "\n被多点指为最近点的点不允许被设置为过门点,请先去除部分指向!").c_str(),
+                   "警告");
         return;
     }
     m_pProject->UpdateNode(nNodeId, [nType](NodeInfo &tNow) { tNow.type = nType; });
@@ -364,7 +370,7 @@ void CVeskOperatorDlg::OnNearestPointChosen(int nEntry)
     if (!m_pProject->GetNode(nNodeId, tNode) || tNode.pnode_id == nChosen)
         return;
     if (!m_pProject->CanPointAt(nChosen, nNodeId)) {
-        ShowNotice("\n 过门点不允许被多个点指为最近点!", "警告");
+        ShowNotice(TrText("CVeskOperatorDlg", "\n 过门点不允许被多个点指为最近点!").c_str(), "警告");
         return;
     }
     m_pProject->UpdateNode(nNodeId, [nChosen](NodeInfo &tNow) { tNow.pnode_id = nChosen; });
@@ -391,7 +397,7 @@ void CVeskOperatorDlg::ShowSceneMenu()
         return;
     const int32_t nCurrent = m_pProject->GetCurrentSceneId();
     CVeskMenuItemArray items;
-    items.push_back(MenuEntry("新建场景"));
+    items.push_back(MenuEntry(TrText("CVeskOperatorDlg", "新建场景")));
     const std::vector<SceneInfo> vScenes = m_pProject->GetSceneList();
     for (int32_t nScene = 0; nScene < static_cast<int32_t>(vScenes.size()); ++nScene) {
         SceneInfo tScene;

@@ -1,6 +1,7 @@
 #include "screens/pre_edit_menu.h"
 
 #include "app/operator_app_panels.h"
+#include "app/ui_text.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_static.h"
@@ -85,10 +86,13 @@ BOOL CPreEditMenu::OnPostInitCtrls()
     const struct {
         int id;
         const char *pszText;
-    } texts[] = {{IDC_BACK, "\n\n < 返回"}, {IDC_DOOR, "门"}, {IDC_WINDOW, "窗"}, {IDC_MIRROR, "镜"}};
+    } texts[] = {{IDC_BACK, QT_TRANSLATE_NOOP("CPreEditMenu", "\n\n < 返回")},
+                 {IDC_DOOR, QT_TRANSLATE_NOOP("CPreEditMenu", "门")},
+                 {IDC_WINDOW, QT_TRANSLATE_NOOP("CPreEditMenu", "窗")},
+                 {IDC_MIRROR, QT_TRANSLATE_NOOP("CPreEditMenu", "镜")}};
     for (const auto &t : texts)
         if (CWnd *pCtrl = GetCtrl(t.id))
-            pCtrl->SetWindowText(t.pszText);
+            pCtrl->SetWindowText(TrText("CPreEditMenu", t.pszText));
     const struct {
         int id;
         const char *pszPicture;

@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/operator_app_panels.h"
+#include "app/ui_text.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_pie_bar.h"
@@ -36,21 +37,21 @@ constexpr COLORREF kBarColour = 0xFFC488;
 constexpr COLORREF kBarBack = 0x404040;
 
 const char *const kStatusTexts[] = {
-    "扫描就绪",                    // 0
-    "连接中...,请等待",            // 1
-    "停止中...,请等待",            // 2
-    "连接失败,按下重扫",           // 3
-    "扫描中...",                   // 4
-    "数据下载/校验中...",          // 5
-    "下载终止或内容缺失,按下重扫", // 6
-    "扫描终止或失败,按下重扫",     // 7
-    "扫描完成",                    // 8
-    nullptr,                       // 9: unchanged
-    nullptr,                       // 10: unchanged
-    "配准中...",                   // 11
-    "配准失败",                    // 12
+    QT_TRANSLATE_NOOP("CProjectCtrlMenu", "扫描就绪"),                    // 0
+    QT_TRANSLATE_NOOP("CProjectCtrlMenu", "连接中...,请等待"),            // 1
+    QT_TRANSLATE_NOOP("CProjectCtrlMenu", "停止中...,请等待"),            // 2
+    QT_TRANSLATE_NOOP("CProjectCtrlMenu", "连接失败,按下重扫"),           // 3
+    QT_TRANSLATE_NOOP("CProjectCtrlMenu", "扫描中..."),                   // 4
+    QT_TRANSLATE_NOOP("CProjectCtrlMenu", "数据下载/校验中..."),          // 5
+    QT_TRANSLATE_NOOP("CProjectCtrlMenu", "下载终止或内容缺失,按下重扫"), // 6
+    QT_TRANSLATE_NOOP("CProjectCtrlMenu", "扫描终止或失败,按下重扫"),     // 7
+    QT_TRANSLATE_NOOP("CProjectCtrlMenu", "扫描完成"),                    // 8
+    nullptr,                                                              // 9: unchanged
+    nullptr,                                                              // 10: unchanged
+    QT_TRANSLATE_NOOP("CProjectCtrlMenu", "配准中..."),                   // 11
+    QT_TRANSLATE_NOOP("CProjectCtrlMenu", "配准失败"),                    // 12
 };
-constexpr const char *kScanning = "扫描中...";
+constexpr const char *kScanning = QT_TRANSLATE_NOOP("CProjectCtrlMenu", "扫描中...");
 
 std::string LeftTrimmed(const std::string &strText)
 {
@@ -215,13 +216,13 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
 
 BOOL CProjectCtrlMenu::OnPostInitCtrls()
 {
-    SetText(IDC_BACK, "\n\n < 返回主页");
-    SetCentred(IDC_SCAN_LABEL, "扫描");
-    SetText(IDC_MARK, " 窗镜标记");
-    SetText(IDC_NEW_NODE, " 新建采集点");
-    SetText(IDC_SCENE, " 场景选择");
-    SetText(IDC_UPLOAD, " 上传");
-    SetText(IDC_UPLOAD_STOP, " 停止");
+    SetText(IDC_BACK, TrText("CProjectCtrlMenu", "\n\n < 返回主页"));
+    SetCentred(IDC_SCAN_LABEL, TrText("CProjectCtrlMenu", "扫描"));
+    SetText(IDC_MARK, TrText("CProjectCtrlMenu", " 窗镜标记"));
+    SetText(IDC_NEW_NODE, TrText("CProjectCtrlMenu", " 新建采集点"));
+    SetText(IDC_SCENE, TrText("CProjectCtrlMenu", " 场景选择"));
+    SetText(IDC_UPLOAD, TrText("CProjectCtrlMenu", " 上传"));
+    SetText(IDC_UPLOAD_STOP, TrText("CProjectCtrlMenu", " 停止"));
     const struct {
         int id;
         const char *pszPicture;
@@ -280,7 +281,8 @@ LRESULT CProjectCtrlMenu::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         UpdateDiskUsage();
         return 0;
     case VESKMSG_NET_STATE:
-        SetText(IDC_NET_STATE, wParam == 1 ? " 已连接" : " 未连接\t\t<!>");
+        SetText(IDC_NET_STATE,
+                wParam == 1 ? TrText("CProjectCtrlMenu", " 已连接") : TrText("CProjectCtrlMenu", " 未连接\t\t<!>"));
         return 0;
     case VESKMSG_PROGRESS:
         OnProgress(wParam, lParam);
@@ -333,7 +335,7 @@ void CProjectCtrlMenu::OnNodeEvent(WPARAM nEvent)
         return;
     }
     if (kStatusTexts[nEvent] != nullptr)
-        SetStatus(kStatusTexts[nEvent]);
+        SetStatus(TrText("CProjectCtrlMenu", kStatusTexts[nEvent]));
     if (nEvent == NODE_EVENT_LAYOUT_BUILT)
         UpdateDiskUsage();
 }
@@ -358,11 +360,12 @@ void CProjectCtrlMenu::OnProgress(WPARAM nKind, LPARAM lParam)
     case PROGRESS_SCAN: {
         const int nPercent = static_cast<int>(static_cast<int32_t>(lParam) >> 16);
         const int nSeconds = static_cast<int>(lParam & 0xFFFF);
-        if (m_strStatus.find(kScanning) != std::string::npos) {
+        const std::string strScanning = TrText("CProjectCtrlMenu", kScanning);
+        if (m_strStatus.find(strScanning) != std::string::npos) {
             char szTime[32];
             std::snprintf(szTime, sizeof(szTime), " %02d:%02d:%02d", nSeconds / 3600, nSeconds / 60 % 60,
                           nSeconds % 60);
-            SetStatus(std::string(kScanning) + szTime);
+            SetStatus(strScanning + szTime);
         }
         if (auto *pPie = dynamic_cast<CVeskPieBar *>(GetCtrl(IDC_SCAN))) {
             float fValue = static_cast<float>(nPercent);
@@ -442,7 +445,8 @@ void CProjectCtrlMenu::OnUploadRequest(WPARAM wParam, LPARAM lParam)
 void CProjectCtrlMenu::OnScanClicked()
 {
     if (!IsDeviceOnLocalSubnet(GetConfig().GetDeviceAddress(), kSubnetMask)) {
-        VeskMessageBox("网络未连接或已断开或连接至错误的AP，请重连!", "警告", 0, 0, nullptr);
+        VeskMessageBox(TrText("CProjectCtrlMenu", "网络未连接或已断开或连接至错误的AP，请重连!").c_str(), "警告", 0, 0,
+                       nullptr);
         return;
     }
     // One request per press: the button stays off until timer 10.

@@ -5,6 +5,7 @@
 #include "app/file_utils.h"
 #include "app/operator_app_panels.h"
 #include "app/task_queue.h"
+#include "app/ui_text.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_static.h"
@@ -260,7 +261,7 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
     SetCtrlText(*this, IDC_COUNTER, szCounter);
 
     std::vector<_VeskListCtrlItem> vItems(1);
-    CopyFixedText(vItems[0].szText, "创建新模型");
+    CopyFixedText(vItems[0].szText, TrText("CProjectMngr", "创建新模型").c_str());
     CopyFixedText(vItems[0].szImage, "ico/plus.bmp");
     const std::string strRoot = GetConfig().GetProjectRoot();
     const std::string strOpenGuid = pOpen ? pOpen->GetGuid() : std::string();
@@ -285,7 +286,7 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
         }
         _VeskListCtrlItem item;
         char szText[128];
-        std::snprintf(szText, sizeof szText, "%s\n创建于 %s", tSummary.strName.c_str(),
+        std::snprintf(szText, sizeof szText, TrText("CProjectMngr", "%s\n创建于 %s").c_str(), tSummary.strName.c_str(),
                       tSummary.strCtime.substr(0, 10).c_str());
         CopyFixedText(item.szText, szText);
         const std::string strColor = NodeDataFolder(strRoot, strGuid, "color", 1) + "/h0_v0_color.jpg";
@@ -437,7 +438,7 @@ bool CProjectMngr::CloseIfOpenOnMainScreen(const std::string &strGuid) const
 void CProjectMngr::DeleteChecked()
 {
     std::vector<HWND> vUnder = UnderModalWindows();
-    if (VeskMessageBox("请确认是否要删除已选择的项目?", "询问", 1, 0, &vUnder) != IDOK)
+    if (VeskMessageBox(TrText("CProjectMngr", "请确认是否要删除已选择的项目?").c_str(), "询问", 1, 0, &vUnder) != IDOK)
         return;
     std::vector<std::string> vGuids, vFailed;
     for (const std::string &strGuid : CheckedGuids())
@@ -445,7 +446,7 @@ void CProjectMngr::DeleteChecked()
     if (!vGuids.empty()) {
         CWaitDialog dlg;
         dlg.SetDisabledPanels({PANEL_MAIN_MENU, PANEL_PROJECT_MNGR});
-        dlg.SetText("正在删除项目文件......,请等待数分钟！");
+        dlg.SetText(TrText("CProjectMngr", "正在删除项目文件......,请等待数分钟！"));
         const std::string strRoot = GetConfig().GetProjectRoot();
         std::promise<void> ended;
         std::future<void> taskEnded = ended.get_future();
@@ -468,7 +469,8 @@ void CProjectMngr::DeleteChecked()
     FillPage(m_nCurPageID, nullptr);
     UpdateButtons();
     if (!vFailed.empty())
-        VeskMessageBox("部分项目文件未能删除,请检查数据目录后重试!", "错误", 0, 0, &vUnder);
+        VeskMessageBox(TrText("CProjectMngr", "部分项目文件未能删除,请检查数据目录后重试!").c_str(), "错误", 0, 0,
+                       &vUnder);
 }
 
 void CProjectMngr::UploadChecked()
@@ -480,7 +482,7 @@ void CProjectMngr::UploadChecked()
     CVeskListCtrl *pGrid = GetGrid();
     const int nChecked = pGrid ? pGrid->GetCheckedItemCount() : 0;
     if (nChecked > kMaxBatchUpload) {
-        VeskMessageBox("请将批量上传项目数限制在10个以内!", "提示", 0, 0, nullptr);
+        VeskMessageBox(TrText("CProjectMngr", "请将批量上传项目数限制在10个以内!").c_str(), "提示", 0, 0, nullptr);
     } else if (nChecked >= 1 && RunBatchUpload(CheckedGuids())) {
         m_bRefresh = TRUE;
         FillPage(m_nCurPageID, nullptr);

@@ -1,6 +1,7 @@
 #include "screens/project_node_prop.h"
 
 #include "app/operator_app_panels.h"
+#include "app/ui_text.h"
 #include "dialog/ui_functions.h"
 #include "project/fixed_text.h"
 
@@ -52,13 +53,13 @@ BOOL CProjectNodeProp::OnPreInitCtrls(CVeskCtrlArray &table)
 
 BOOL CProjectNodeProp::OnPostInitCtrls()
 {
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), "采集点属性");
-    SetCtrlText(*this, IDC_ROOM_LABEL, " 房间号");
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), TrText("CProjectNodeProp", "采集点属性"));
+    SetCtrlText(*this, IDC_ROOM_LABEL, TrText("CProjectNodeProp", " 房间号"));
     SetCtrlText(*this, IDC_ROOM, std::to_string(m_tNodeInfo.room_no));
-    SetCtrlText(*this, IDC_DESP_LABEL, "  描述");
+    SetCtrlText(*this, IDC_DESP_LABEL, TrText("CProjectNodeProp", "  描述"));
     SetCtrlText(*this, IDC_DESP, m_tNodeInfo.desp);
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_OK), "确 认");
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_CANCEL), "取 消");
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_OK), TrText("CProjectNodeProp", "确 认"));
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_CANCEL), TrText("CProjectNodeProp", "取 消"));
     EnableStnClick(*this, IDC_OK);
     EnableStnClick(*this, IDC_CANCEL);
     return TRUE;

@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/operator_app_panels.h"
+#include "app/ui_text.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_pop_menu.h"
 #include "dialog/ui_functions.h"
@@ -68,18 +69,19 @@ BOOL CProjectProp::OnPreInitCtrls(CVeskCtrlArray &table)
 BOOL CProjectProp::OnPostInitCtrls()
 {
     const bool bView = m_nMode != MODE_CREATE;
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), bView ? "模型属性/" + m_strTitle : std::string("新建模型"));
-    SetCtrlText(*this, IDC_NAME_LABEL, "        名称");
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), bView ? TrText("CProjectProp", "模型属性/") + m_strTitle
+                                                          : std::string(TrText("CProjectProp", "新建模型")));
+    SetCtrlText(*this, IDC_NAME_LABEL, TrText("CProjectProp", "        名称"));
     SetCtrlText(*this, IDC_NAME, m_strName);
-    SetCtrlText(*this, IDC_DESP_LABEL, "        描述");
+    SetCtrlText(*this, IDC_DESP_LABEL, TrText("CProjectProp", "        描述"));
     SetCtrlText(*this, IDC_DESP, m_strDesp);
-    SetCtrlText(*this, IDC_PARAM_LABEL, "扫描参数");
-    SetCtrlText(*this, IDC_TEMPLATE, "模板 >>");
+    SetCtrlText(*this, IDC_PARAM_LABEL, TrText("CProjectProp", "扫描参数"));
+    SetCtrlText(*this, IDC_TEMPLATE, TrText("CProjectProp", "模板 >>"));
     SetCtrlText(*this, IDC_PARAM, m_strSweepParam);
-    SetCtrlText(*this, IDC_CUSTOMER_LABEL, " 用户项目ID(可选)");
+    SetCtrlText(*this, IDC_CUSTOMER_LABEL, TrText("CProjectProp", " 用户项目ID(可选)"));
     SetCtrlText(*this, IDC_CUSTOMER, m_strCustomerProjectId);
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_OK), "确 认");
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_CANCEL), "取 消");
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_OK), TrText("CProjectProp", "确 认"));
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_CANCEL), TrText("CProjectProp", "取 消"));
     EnableStnClick(*this, IDC_OK);
     EnableStnClick(*this, IDC_CANCEL);
     if (bView) {
@@ -136,7 +138,7 @@ void CProjectProp::OnOK()
     m_strCreator = "system";
     m_strSweepParam = CtrlText(*this, IDC_PARAM);
     if (m_strName.empty() || m_strCreator.empty() || m_strDesp.empty()) {
-        VeskMessageBox("必须填写所有信息", "错误", 0, 0, nullptr);
+        VeskMessageBox(TrText("CProjectProp", "必须填写所有信息").c_str(), "错误", 0, 0, nullptr);
         return;
     }
     m_strCustomerProjectId = CtrlText(*this, IDC_CUSTOMER);

@@ -1,6 +1,7 @@
 #include "screens/scene_prop.h"
 
 #include "app/operator_app_panels.h"
+#include "app/ui_text.h"
 #include "controls/vesk_message_box.h"
 #include "dialog/ui_functions.h"
 
@@ -61,17 +62,18 @@ BOOL CSceneProp::OnPreInitCtrls(CVeskCtrlArray &table)
 BOOL CSceneProp::OnPostInitCtrls()
 {
     const bool bView = m_nMode != MODE_CREATE;
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), bView ? "场景属性/" + m_strTitle : std::string("新建场景"));
-    SetCtrlText(*this, IDC_PROJECT_LABEL, "项目名称");
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), bView ? TrText("CSceneProp", "场景属性/") + m_strTitle
+                                                          : std::string(TrText("CSceneProp", "新建场景")));
+    SetCtrlText(*this, IDC_PROJECT_LABEL, TrText("CSceneProp", "项目名称"));
     SetCtrlText(*this, IDC_PROJECT, m_strProjectName);
-    SetCtrlText(*this, IDC_SCENE_LABEL, "场景名称");
+    SetCtrlText(*this, IDC_SCENE_LABEL, TrText("CSceneProp", "场景名称"));
     SetCtrlText(*this, IDC_SCENE, m_strSceneName);
-    SetCtrlText(*this, IDC_FLOOR_LABEL, "楼层");
+    SetCtrlText(*this, IDC_FLOOR_LABEL, TrText("CSceneProp", "楼层"));
     SetCtrlText(*this, IDC_FLOOR, std::to_string(m_nFloor + 1));
-    SetCtrlText(*this, IDC_DESP_LABEL, "      描述");
+    SetCtrlText(*this, IDC_DESP_LABEL, TrText("CSceneProp", "      描述"));
     SetCtrlText(*this, IDC_DESP, m_strDesp);
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_OK), "确 认");
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_CANCEL), "取 消");
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_OK), TrText("CSceneProp", "确 认"));
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_CANCEL), TrText("CSceneProp", "取 消"));
     EnableStnClick(*this, IDC_OK);
     EnableStnClick(*this, IDC_CANCEL);
     // The floor stays editable in view mode; editing opens the scene's own fields.
@@ -100,7 +102,7 @@ void CSceneProp::OnOK()
     const std::string strFloor = CtrlText(*this, IDC_FLOOR);
     m_nFloor = DecimalValue(strFloor) - 1;
     if (m_strProjectName.empty() || m_strSceneName.empty() || m_strDesp.empty() || strFloor.empty()) {
-        VeskMessageBox("必须填写所有信息", "错误", 0, 0, nullptr);
+        VeskMessageBox(TrText("CSceneProp", "必须填写所有信息").c_str(), "错误", 0, 0, nullptr);
         return;
     }
     m_disabledPanel.Restore();

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/key_value_store.h"
 #include "app/operator_app_panels.h"
+#include "app/ui_text.h"
 #include "controls/vesk_edit.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_switch.h"
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 #include <unistd.h>
 
@@ -29,7 +31,28 @@ enum {
     IDC_TIMEOUT_ALARM_LABEL = 12,
     IDC_LAYOUT_DISP_LABEL = 14,
     IDC_BWLIMIT_LABEL = 16,
+    IDC_UI_LANG_LABEL = 18,
+    IDC_UI_LANG_NOTE = 19,
 };
+
+// The choices of "ui_lang", in the order a tap on the button steps through.
+struct UiLangChoice {
+    const char *pszValue;
+    const char *pszText;
+};
+const UiLangChoice kUiLangChoices[] = {
+    {UI_LANG_AUTO, QT_TRANSLATE_NOOP("CSysSetting", "跟随系统")},
+    {UI_LANG_CHINESE, QT_TRANSLATE_NOOP("CSysSetting", "中文")},
+    {UI_LANG_ENGLISH, QT_TRANSLATE_NOOP("CSysSetting", "English")},
+};
+
+int UiLangIndex(const std::string &strValue)
+{
+    for (size_t i = 0; i < std::size(kUiLangChoices); ++i)
+        if (strValue == kUiLangChoices[i].pszValue)
+            return static_cast<int>(i);
+    return 0;
+}
 
 constexpr int kLabelWidth = 150;
 constexpr int kRowGap = 2;
@@ -131,8 +154,8 @@ BOOL CSysSetting::OnPreInitCtrls(CVeskCtrlArray &table)
         table.push_back(Edit(idEdit, xEdit, y, cxEdit));
         y += kRow + kRowGap;
     }
-    // The parameter field takes what the three switch rows leave.
-    const int cyParam = std::max(kRow, yButtons - 8 - 3 * (kRow + kRowGap) - y - kRowGap);
+    // The parameter field takes what the three switch rows and the language row leave.
+    const int cyParam = std::max(kRow, yButtons - 8 - 4 * (kRow + kRowGap) - y - kRowGap);
     table.push_back(Label(IDC_PARAM_LABEL, 8, y, kLabelWidth));
     table.push_back(MultiEdit(IDC_PARAM, xEdit, y, cxEdit, cyParam));
     y += cyParam + kRowGap;
@@ -150,6 +173,11 @@ BOOL CSysSetting::OnPreInitCtrls(CVeskCtrlArray &table)
                          .crBack = kButtonBack});
         y += kRow + kRowGap;
     }
+    // The language is chosen at start: the note beside the choice says so.
+    const int cxLang = std::min(cxEdit / 2, 160);
+    table.push_back(Label(IDC_UI_LANG_LABEL, 8, y, kLabelWidth));
+    table.push_back(Button(IDC_UI_LANG, xEdit, y, cxLang, kRow));
+    table.push_back(Label(IDC_UI_LANG_NOTE, xEdit + cxLang + 8, y, cxEdit - cxLang - 8));
     table.push_back(Button(IDC_SAVE, 16, yButtons, W / 2 - 24, kRow));
     table.push_back(Button(IDC_EXIT, W / 2 + 8, yButtons, W / 2 - 24, kRow));
     return TRUE;
@@ -160,12 +188,18 @@ BOOL CSysSetting::OnPostInitCtrls()
     // The list stays out of reach while the settings are up; both ways out
     // enable it again (and so does an end from outside, by the disabler).
     m_disabledMngr.Disable(PANEL_PROJECT_MNGR);
-    VeskUI_FillStringCenterAligned(CtrlById(*this, IDC_TITLE), "系统设置");
-    const std::pair<int, const char *> labels[] = {
-        {IDC_DEVICE_LABEL, "设备地址"},           {IDC_DATA_DIR_LABEL, "本地路径"},
-        {IDC_UPLOAD_LABEL, "上传地址"},           {IDC_PARAM_LABEL, "设备参数"},
-        {IDC_RUNTIME_DOWNLOAD_LABEL, "实时下载"}, {IDC_TIMEOUT_ALARM_LABEL, "开启Timeout警告"},
-        {IDC_LAYOUT_DISP_LABEL, "显示平面图"},    {IDC_BWLIMIT_LABEL, "上传限速 (KB/s)"},
+    VeskUI_FillStringCenterAligned(CtrlById(*this, IDC_TITLE), TrText("CSysSetting", "系统设置"));
+    const std::pair<int, std::string> labels[] = {
+        {IDC_DEVICE_LABEL, TrText("CSysSetting", "设备地址")},
+        {IDC_DATA_DIR_LABEL, TrText("CSysSetting", "本地路径")},
+        {IDC_UPLOAD_LABEL, TrText("CSysSetting", "上传地址")},
+        {IDC_PARAM_LABEL, TrText("CSysSetting", "设备参数")},
+        {IDC_RUNTIME_DOWNLOAD_LABEL, TrText("CSysSetting", "实时下载")},
+        {IDC_TIMEOUT_ALARM_LABEL, TrText("CSysSetting", "开启Timeout警告")},
+        {IDC_LAYOUT_DISP_LABEL, TrText("CSysSetting", "显示平面图")},
+        {IDC_BWLIMIT_LABEL, TrText("CSysSetting", "上传限速 (KB/s)")},
+        {IDC_UI_LANG_LABEL, TrText("CSysSetting", "界面语言")},
+        {IDC_UI_LANG_NOTE, TrText("CSysSetting", "重启后生效")},
     };
     for (const auto &[id, pszText] : labels)
         SetCtrlText(*this, id, pszText);
@@ -176,10 +210,11 @@ BOOL CSysSetting::OnPostInitCtrls()
         }
     if (auto *pParam = dynamic_cast<CVeskEdit *>(CtrlById(*this, IDC_PARAM)))
         pParam->EnableMultilineDiplay(TRUE);
-    VeskUI_FillStringCenterAligned(CtrlById(*this, IDC_SAVE), "保存");
-    VeskUI_FillStringCenterAligned(CtrlById(*this, IDC_EXIT), "退出");
+    VeskUI_FillStringCenterAligned(CtrlById(*this, IDC_SAVE), TrText("CSysSetting", "保存"));
+    VeskUI_FillStringCenterAligned(CtrlById(*this, IDC_EXIT), TrText("CSysSetting", "退出"));
     EnableStnClick(*this, IDC_SAVE);
     EnableStnClick(*this, IDC_EXIT);
+    EnableStnClick(*this, IDC_UI_LANG);
 
     if (ReadJsonFile(GetConfig().GetConfigPath(), m_jsConfig) && m_jsConfig.isObject())
         ShowConfig();
@@ -187,7 +222,7 @@ BOOL CSysSetting::OnPostInitCtrls()
         ShowDefaults();
     if (m_bReadOnly) {
         for (int id : {IDC_DEVICE, IDC_DATA_DIR, IDC_UPLOAD, IDC_BWLIMIT, IDC_PARAM, IDC_RUNTIME_DOWNLOAD,
-                       IDC_TIMEOUT_ALARM, IDC_LAYOUT_DISP, IDC_SAVE})
+                       IDC_TIMEOUT_ALARM, IDC_LAYOUT_DISP, IDC_UI_LANG, IDC_SAVE})
             if (CWnd *pCtrl = CtrlById(*this, id))
                 pCtrl->EnableWindow(FALSE);
     }
@@ -207,6 +242,7 @@ void CSysSetting::ShowDefaults()
     SetSwitch(IDC_RUNTIME_DOWNLOAD, TRUE);
     SetSwitch(IDC_TIMEOUT_ALARM, TRUE);
     SetSwitch(IDC_LAYOUT_DISP, FALSE);
+    ShowUiLang(0);
 }
 
 void CSysSetting::ShowConfig()
@@ -229,6 +265,7 @@ void CSysSetting::ShowConfig()
         }
     }
     SetCtrlText(*this, IDC_PARAM, m_vPolicyValues.empty() ? std::string(kDefaultScanParam) : m_vPolicyValues[0]);
+    ShowUiLang(UiLangIndex(TextOr(js, "ui_lang", UI_LANG_AUTO)));
     m_strEnableSetting = KeptFlag(js, "enable_setting");
     m_strEnableLayoutDbg = KeptFlag(js, "enable_layout_dbg");
 }
@@ -237,6 +274,8 @@ void CSysSetting::OnStnClicked(int id)
 {
     if (id == IDC_SAVE && !m_bReadOnly)
         OnOK();
+    else if (id == IDC_UI_LANG && !m_bReadOnly)
+        ShowUiLang((m_nUiLang + 1) % static_cast<int>(std::size(kUiLangChoices)));
     else if (id == IDC_EXIT)
         OnCancel();
 }
@@ -269,13 +308,13 @@ BOOL CSysSetting::Save()
     const std::string strDevice = CtrlText(*this, IDC_DEVICE);
     const std::string strDataDir = CtrlText(*this, IDC_DATA_DIR);
     if (!IsIPv4Address(strDevice))
-        return Refuse("设备地址必须是IPv4地址(例如 192.168.0.118): " + strDevice);
+        return Refuse(TrText("CSysSetting", "设备地址必须是IPv4地址(例如 192.168.0.118): ") + strDevice);
     if (!IsWritableFolder(strDataDir))
-        return Refuse("本地路径无法创建或写入: " + strDataDir);
+        return Refuse(TrText("CSysSetting", "本地路径无法创建或写入: ") + strDataDir);
     const std::string strLimit = CtrlText(*this, IDC_BWLIMIT);
     int nLimit = 0;
     if (!ParseBwLimit(strLimit, nLimit))
-        return Refuse("上传限速必须是 0 到 10000000 之间的整数 (KB/s, 0 = 不限): " + strLimit);
+        return Refuse(TrText("CSysSetting", "上传限速必须是 0 到 10000000 之间的整数 (KB/s, 0 = 不限): ") + strLimit);
 
     Json::Value js = m_jsConfig.isObject() ? m_jsConfig : Json::Value(Json::objectValue);
     js["devaccessaddr"] = strDevice;
@@ -284,6 +323,7 @@ BOOL CSysSetting::Save()
     js["timeout_alarm"] = SwitchOn(IDC_TIMEOUT_ALARM) ? "enabled" : "disabled";
     js["runtime_download"] = SwitchOn(IDC_RUNTIME_DOWNLOAD) ? "enabled" : "disabled";
     js["enable_layout_disp"] = SwitchOn(IDC_LAYOUT_DISP) ? "enabled" : "disabled";
+    js["ui_lang"] = kUiLangChoices[m_nUiLang].pszValue;
     std::vector<std::string> vNames = m_vPolicyNames, vValues = m_vPolicyValues;
     if (vValues.empty()) {
         vNames.push_back("default");
@@ -307,11 +347,22 @@ BOOL CSysSetting::Save()
     tLocal.Load(strLocal);
     tLocal.Set("data_dir", strDataDir);
     if (!tLocal.SaveAs(strLocal))
-        return Refuse("无法保存本地路径: " + strLocal);
+        return Refuse(TrText("CSysSetting", "无法保存本地路径: ") + strLocal);
     if (!WriteJsonFile(GetConfig().GetConfigPath(), js))
-        return Refuse("无法写入配置文件: " + GetConfig().GetConfigPath());
+        return Refuse(TrText("CSysSetting", "无法写入配置文件: ") + GetConfig().GetConfigPath());
     m_strError.clear();
     return TRUE;
+}
+
+void CSysSetting::ShowUiLang(int nIndex)
+{
+    m_nUiLang = nIndex;
+    VeskUI_FillStringCenterAligned(CtrlById(*this, IDC_UI_LANG), TrText("CSysSetting", kUiLangChoices[nIndex].pszText));
+}
+
+std::string CSysSetting::GetUiLang() const
+{
+    return kUiLangChoices[m_nUiLang].pszValue;
 }
 
 BOOL CSysSetting::SwitchOn(int id) const

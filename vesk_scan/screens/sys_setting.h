@@ -25,6 +25,7 @@ public:
         IDC_TIMEOUT_ALARM = 13,
         IDC_LAYOUT_DISP = 15,
         IDC_BWLIMIT = 17,
+        IDC_UI_LANG = 22, // steps through 跟随系统 / 中文 / English
         IDC_SAVE = 20,
         IDC_EXIT = 21,
     };
@@ -34,6 +35,8 @@ public:
 
     // Why the last save was refused or failed; empty after a good save.
     const std::string &GetLastError() const { return m_strError; }
+    // The "ui_lang" value the language button shows: "auto", "zh" or "en".
+    std::string GetUiLang() const;
 
 protected:
     BOOL OnPreInitCtrls(CVeskCtrlArray &table) override;
@@ -49,6 +52,7 @@ private:
     BOOL Refuse(const std::string &strWhy);
     BOOL SwitchOn(int id) const;
     void SetSwitch(int id, BOOL bOn);
+    void ShowUiLang(int nIndex);
 
     BOOL m_bReadOnly;
     std::vector<std::string> m_vPolicyValues;
@@ -58,5 +62,6 @@ private:
     // The file as read, so that a save keeps what the dialog does not show.
     Json::Value m_jsConfig;
     std::string m_strError;
+    int m_nUiLang = 0; // index of the shown "ui_lang" choice
     CPanelDisabler m_disabledMngr;
 };

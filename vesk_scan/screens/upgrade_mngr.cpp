@@ -2,6 +2,7 @@
 
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
+#include "app/ui_text.h"
 #include "controls/vesk_edit.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_static.h"
@@ -53,7 +54,7 @@ BOOL CUpgradeMngr::OnInitDialog()
     BOOL bResult = CVeskRoundDialog::OnInitDialog();
     ShowWindow(SW_SHOW);
     SetTimer(CHECK_TIMER, 500);
-    AppendLog("连接服务器...\r\n");
+    AppendLog(TrText("CUpgradeMngr", "连接服务器...\r\n"));
     return bResult;
 }
 
@@ -119,11 +120,11 @@ BOOL CUpgradeMngr::OnPreInitCtrls(CVeskCtrlArray &table)
 
 BOOL CUpgradeMngr::OnPostInitCtrls()
 {
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), "升级管理");
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_TITLE), TrText("CUpgradeMngr", "升级管理"));
     if (CWnd *p = Ctrl(IDC_RECENT))
-        p->SetWindowText("最近版本:");
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_CHECK), "检测升级包");
-    VeskUI_FillStringCenterAligned(Ctrl(IDC_BACK), "<返回");
+        p->SetWindowText(TrText("CUpgradeMngr", "最近版本:"));
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_CHECK), TrText("CUpgradeMngr", "检测升级包"));
+    VeskUI_FillStringCenterAligned(Ctrl(IDC_BACK), TrText("CUpgradeMngr", "<返回"));
     for (int id = IDC_ITEM0; id <= IDC_BACK; ++id) {
         for (int nCtrl : {id, id + kPlate})
             if (auto *p = dynamic_cast<CVeskStatic *>(Ctrl(nCtrl)))
@@ -243,7 +244,7 @@ void CUpgradeMngr::ShowButtons()
         ShowButton(IDC_ITEM0 + i, bShown);
     }
     if (m_tResult.nSelected >= 0) {
-        VeskUI_FillStringCenterAligned(Ctrl(IDC_UPGRADE), "升级");
+        VeskUI_FillStringCenterAligned(Ctrl(IDC_UPGRADE), TrText("CUpgradeMngr", "升级"));
         ShowButton(IDC_UPGRADE, true);
     }
     ShowButton(IDC_CHECK, true);
@@ -296,22 +297,23 @@ bool CUpgradeMngr::Install(int nIndex)
     if (const char *pszRefusal = OperatorPackageRefusal(CheckOperatorPackage(tItem, m_dirs)); *pszRefusal != '\0') {
         DebugTrace("install of %s refused: %s is not its package\n", tItem.strUver.c_str(), tItem.strUrl.c_str());
         // The log names the version: the box is about the button just tapped, the log is read later.
-        AppendLog("\r\nver" + tItem.strVer + ":" + pszRefusal + "\r\n");
-        Ask(std::string("\n") + pszRefusal, 0);
+        const std::string strRefusal = TrText("PackageCheck", pszRefusal);
+        AppendLog("\r\nver" + tItem.strVer + ":" + strRefusal + "\r\n");
+        Ask("\n" + strRefusal, 0);
         return false;
     }
-    if (Ask("\n请确认是否继续进行安装升级（或替换）操作？", 1) != IDOK)
+    if (Ask(TrText("CUpgradeMngr", "\n请确认是否继续进行安装升级（或替换）操作？"), 1) != IDOK)
         return false;
     const InstallPlan plan = PlanInstall(tItem, m_dirs);
     if (plan.eWay == InstallWay::AlreadyInstalled) {
-        Ask("\n退出程序即可完成升级，请确认!", 0);
+        Ask(TrText("CUpgradeMngr", "\n退出程序即可完成升级，请确认!"), 0);
     } else {
-        if (Ask("\n请退出程序进行升级安装，请确认!", 1) != IDOK)
+        if (Ask(TrText("CUpgradeMngr", "\n请退出程序进行升级安装，请确认!"), 1) != IDOK)
             return false;
         if (plan.eWay == InstallWay::Manual || !m_fnLaunch(plan.vArgv)) {
             // No privilege prompt on this desktop: the operator runs the command.
-            AppendLog("\r\n请在终端中运行以下命令完成安装:\r\n" + plan.strCommand + "\r\n");
-            Ask("\n无法启动系统授权安装，请在终端中运行:\n" + plan.strCommand, 0);
+            AppendLog(TrText("CUpgradeMngr", "\r\n请在终端中运行以下命令完成安装:\r\n") + plan.strCommand + "\r\n");
+            Ask(TrText("CUpgradeMngr", "\n无法启动系统授权安装，请在终端中运行:\n") + plan.strCommand, 0);
             return false;
         }
         DebugTrace("Run <%s>\n", plan.strCommand.c_str());

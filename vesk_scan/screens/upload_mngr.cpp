@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
+#include "app/ui_text.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_progress_bar.h"
 #include "controls/vesk_static.h"
@@ -43,10 +44,10 @@ constexpr int kTouchHeight = 48;
 constexpr int kButtonHeight = 56;
 constexpr int kButtonFont = -22;
 
-const char *const kRunning = "进行中";
-const char *const kDone = "已完成";
-const char *const kFailed = "错误或终止";
-const char *const kStopped = "已终止";
+const char *const kRunning = QT_TRANSLATE_NOOP("CUploadMngr", "进行中");
+const char *const kDone = QT_TRANSLATE_NOOP("CUploadMngr", "已完成");
+const char *const kFailed = QT_TRANSLATE_NOOP("CUploadMngr", "错误或终止");
+const char *const kStopped = QT_TRANSLATE_NOOP("CUploadMngr", "已终止");
 
 } // namespace
 
@@ -137,16 +138,16 @@ void CUploadMngr::ShowRowStop(int nRow, bool bShow)
 {
     if (CWnd *pCtrl = GetChild(CtrlId2Idx(RowStop(nRow)))) {
         if (bShow)
-            SetText(RowStop(nRow), "停止");
+            SetText(RowStop(nRow), TrText("CUploadMngr", "停止"));
         pCtrl->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
     }
 }
 
 BOOL CUploadMngr::OnPostInitCtrls()
 {
-    SetText(IDC_TITLE, "批量项目上传");
-    SetText(IDC_START, "启 动");
-    SetText(IDC_EXIT, "退 出");
+    SetText(IDC_TITLE, TrText("CUploadMngr", "批量项目上传"));
+    SetText(IDC_START, TrText("CUploadMngr", "启 动"));
+    SetText(IDC_EXIT, TrText("CUploadMngr", "退 出"));
     for (int id : {IDC_START, IDC_EXIT})
         if (auto *pButton = dynamic_cast<CVeskStatic *>(GetChild(CtrlId2Idx(id))))
             pButton->m_bEnableStnClick = TRUE;
@@ -192,7 +193,7 @@ bool CUploadMngr::StartRow(int nRow)
     if (!m_pTask)
         return false;
     ShowRowStop(nRow, true);
-    SetText(RowStatus(nRow), kRunning);
+    SetText(RowStatus(nRow), TrText("CUploadMngr", kRunning));
     return true;
 }
 
@@ -204,13 +205,13 @@ void CUploadMngr::OnStart()
         return;
     if (GetConfig().IsOssUpload() && !ReadOssCredentials().IsSet()) {
         std::vector<HWND> windows{GetSafeHwnd()};
-        VeskMessageBox(OSS_NO_CREDENTIALS_TEXT, "错误", 0, 0, &windows);
+        VeskMessageBox(TrText("OssCredentials", OSS_NO_CREDENTIALS_TEXT).c_str(), "错误", 0, 0, &windows);
         return;
     }
     m_nCurrent = 0;
     if (!StartRow(0))
         return;
-    SetText(IDC_START, "停 止");
+    SetText(IDC_START, TrText("CUploadMngr", "停 止"));
     m_bRunning = true;
     m_bStopped = false;
 }
@@ -219,12 +220,12 @@ void CUploadMngr::Stop()
 {
     if (m_nCurrent >= 0) {
         ShowRowStop(m_nCurrent, false);
-        SetText(RowStatus(m_nCurrent), kStopped);
+        SetText(RowStatus(m_nCurrent), TrText("CUploadMngr", kStopped));
     }
     m_bStopped = true;
     if (m_pTask && m_pControl != nullptr)
         m_pControl->StopUpload(*m_pTask, false);
-    SetText(IDC_START, "启 动");
+    SetText(IDC_START, TrText("CUploadMngr", "启 动"));
 }
 
 void CUploadMngr::OnRowStop()
@@ -238,7 +239,8 @@ void CUploadMngr::OnExit()
 {
     if (m_nCurrent >= 0) {
         std::vector<HWND> windows{GetSafeHwnd()};
-        if (VeskMessageBox("退出将终止当前上传任务，请确认是否退出？", "", 1, 0, &windows) != IDOK)
+        if (VeskMessageBox(TrText("CUploadMngr", "退出将终止当前上传任务，请确认是否退出？").c_str(), "", 1, 0,
+                           &windows) != IDOK)
             return;
         Stop();
     }
@@ -288,7 +290,7 @@ void CUploadMngr::OnUploadFinished(LPARAM lParam)
     if (m_nCurrent < 0 || !m_pTask || m_pTask->GetGeneration() != static_cast<int>(lParam))
         return;
     const bool bComplete = m_pTask->IsComplete();
-    SetText(RowStatus(m_nCurrent), bComplete ? kDone : kFailed);
+    SetText(RowStatus(m_nCurrent), TrText("CUploadMngr", bComplete ? kDone : kFailed));
     CProject &project = *m_pTask->GetProject();
     project.SetUploadStatus(bComplete ? 2 : 1);
     if (bComplete)
@@ -298,8 +300,9 @@ void CUploadMngr::OnUploadFinished(LPARAM lParam)
     if (m_nCurrent + 1 >= static_cast<int>(m_vIds.size())) {
         DebugTrace("OnMsgReceiveUploadStop finish\n");
         std::vector<HWND> windows{GetSafeHwnd()};
-        VeskMessageBox(" 全部处理完毕，请检查状态是否正常，如存错误请重新上传！", "", 0, 0, &windows);
-        SetText(IDC_START, "启 动");
+        VeskMessageBox(TrText("CUploadMngr", " 全部处理完毕，请检查状态是否正常，如存错误请重新上传！").c_str(), "", 0,
+                       0, &windows);
+        SetText(IDC_START, TrText("CUploadMngr", "启 动"));
         m_nCurrent = -1;
         return;
     }

@@ -4,6 +4,7 @@
 #include "app/crash_handler.h"
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
+#include "app/ui_text.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_multi_image.h"
@@ -215,8 +216,9 @@ BOOL CVeskOperatorDlg::OnPostInitCtrls()
         pWnd->SetWindowText("场景1");
     if (CWnd *pWnd = GetCtrl(IDC_MAIN_GUIDANCE))
         pWnd->SetWindowText(
-            "1. 请保持扫描点间距在3.5米以内;2.过门点与前后扫描点保持在1.5米以内;3.房门及较窄处必须扫描，"
-            "并手动设置为过门点.");
+            TrText("CVeskOperatorDlg",
+                   "1. 请保持扫描点间距在3.5米以内;2.过门点与前后扫描点保持在1.5米以内;3.房门及较窄处必须扫描，"
+                   "并手动设置为过门点."));
     return TRUE;
 }
 
@@ -371,7 +373,8 @@ BOOL CVeskOperatorDlg::ConfirmStopScanning()
     for (int slot : {PANEL_MAIN_MENU, PANEL_PROJECT_CTRL_MENU, PANEL_OPERATOR_DLG})
         if (HWND h = GetPanelHwnd(slot))
             windows.push_back(h);
-    return VeskMessageBox("正在扫描中，请确认是否要终止扫描并退出?", "警告", 1, 0, &windows) == IDOK;
+    return VeskMessageBox(TrText("CVeskOperatorDlg", "正在扫描中，请确认是否要终止扫描并退出?").c_str(), "警告", 1, 0,
+                          &windows) == IDOK;
 }
 
 // The scan is stopped as the stop button does, but confirmed at once

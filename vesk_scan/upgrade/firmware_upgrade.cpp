@@ -5,6 +5,7 @@
 #include "app/debug_trace.h"
 #include "app/external_programs.h"
 #include "app/task_queue.h"
+#include "app/ui_text.h"
 #include "device/device_system.h"
 #include "device/metadata_download.h"
 #include "device/psftp_batch.h"
@@ -143,7 +144,7 @@ void RunFirmwareUpgradeJob(FirmwareJob &job, CUpgradeWaitState &state)
     std::string strOut;
     DeviceSystem(DEVICE_SYSTEM_REBOOT, strOut, job.strDeviceAddress);
     Pause(10000, job.fnSleep);
-    state.SetText(FIRMWARE_REBOOT_TEXT);
+    state.SetText(TrText("FirmwareUpgrade", FIRMWARE_REBOOT_TEXT));
     Pause(40000, job.fnSleep);
     for (int i = 0; i < 10; ++i) {
         std::string strClass, strSn, strVer, strAppMd5;
@@ -159,23 +160,24 @@ bool FirmwareCheck(IFirmwareUpgradeUi &ui, TaskQueue &queue, VersionCatalogue &c
 {
     std::string strClass, strSn, strAppVer, strAppMd5;
     if (!GetDeviceIdentity(strClass, strSn, strAppVer, strAppMd5)) {
-        ui.MessageBox("网络通讯失败或通讯IP地址不正确!", "提示", 0);
+        ui.MessageBox(TrText("FirmwareUpgrade", "网络通讯失败或通讯IP地址不正确!"), "提示", 0);
         return false;
     }
     DebugTrace("dev_class = %s, dev_sn=%s, app_ver=%s, app_md5=%s\n", strClass.c_str(), strSn.c_str(),
                strAppVer.c_str(), strAppMd5.c_str());
     if (!catalogue.ClassAccepted(strClass)) {
-        ui.MessageBox(DEVICE_CLASS_REFUSED_TEXT, "提示", 0);
+        ui.MessageBox(TrText("FirmwareUpgrade", DEVICE_CLASS_REFUSED_TEXT), "提示", 0);
         return false;
     }
     if (catalogue.DeviceVersionAccepted(OPERATOR_VERSION, strAppVer))
         return true;
-    if (ui.MessageBox("检测到扫描设备固件版本与当前操作软件不匹配，需要进行固件升级，请确认是否进行升级更换?", "询问",
-                      1) != IDOK)
+    if (ui.MessageBox(TrText("FirmwareUpgrade",
+                             "检测到扫描设备固件版本与当前操作软件不匹配，需要进行固件升级，请确认是否进行升级更换?"),
+                      "询问", 1) != IDOK)
         return false;
     PackageItem tItem;
     if (!catalogue.FindItem(catalogue.GetUniteVersion(), tItem)) {
-        ui.MessageBox("本地未发现可用固件,请进入软件升级管理中扫描下载.", "提示", 0);
+        ui.MessageBox(TrText("FirmwareUpgrade", "本地未发现可用固件,请进入软件升级管理中扫描下载."), "提示", 0);
         return false;
     }
     const std::string strFirmware = dirs.strPackageDir + "/" + tItem.strDevUrl;
@@ -183,10 +185,10 @@ bool FirmwareCheck(IFirmwareUpgradeUi &ui, TaskQueue &queue, VersionCatalogue &c
     // A failed download keeps an older file under the same name: only the item's own package goes to the device.
     switch (CheckFirmwarePackage(tItem, dirs)) {
     case PackageState::Missing:
-        ui.MessageBox("本地未发现可用固件,请进入软件升级管理中扫描下载固件.", "提示", 0);
+        ui.MessageBox(TrText("FirmwareUpgrade", "本地未发现可用固件,请进入软件升级管理中扫描下载固件."), "提示", 0);
         return false;
     case PackageState::Mismatch:
-        ui.MessageBox(FIRMWARE_MISMATCH_TEXT, "提示", 0);
+        ui.MessageBox(TrText("PackageCheck", FIRMWARE_MISMATCH_TEXT), "提示", 0);
         return false;
     case PackageState::Verified:
         break;
@@ -199,11 +201,12 @@ bool FirmwareCheck(IFirmwareUpgradeUi &ui, TaskQueue &queue, VersionCatalogue &c
     pJob->strSftpPort = GetConfig().GetDeviceDataPort();
     pJob->strTempDir = GetConfig().GetTempDir();
     pJob->fnSleep = fnSleep;
-    pState->SetText(FIRMWARE_WAIT_TEXT);
+    pState->SetText(TrText("FirmwareUpgrade", FIRMWARE_WAIT_TEXT));
     // The job holds its record and state, so a wait closed early frees nothing under it.
     queue.Add([pJob, pState] { RunFirmwareUpgradeJob(*pJob, *pState); });
     ui.RunWait(*pState);
     if (pState->IsDone())
-        ui.MessageBox(pJob->nResult == 0 ? FIRMWARE_DONE_TEXT : FIRMWARE_FAILED_TEXT, "提示", 0);
+        ui.MessageBox(TrText("FirmwareUpgrade", pJob->nResult == 0 ? FIRMWARE_DONE_TEXT : FIRMWARE_FAILED_TEXT), "提示",
+                      0);
     return false;
 }

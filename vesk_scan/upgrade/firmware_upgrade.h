@@ -3,6 +3,7 @@
 // order the upgrade, reboot the device and wait for it to answer again.
 #pragma once
 
+#include "app/ui_text.h"
 #include "upgrade/package_download.h"
 #include "window/win_types.h"
 
@@ -61,11 +62,15 @@ struct FirmwareJob {
 // The job (task queue thread); marks the state done at its end.
 void RunFirmwareUpgradeJob(FirmwareJob &job, CUpgradeWaitState &state);
 
-constexpr const char *FIRMWARE_WAIT_TEXT = "升级扫描设备固件......,请等待数分钟！";
-constexpr const char *FIRMWARE_REBOOT_TEXT = "准备重启扫描设备......,请继续等待数分钟！";
-constexpr const char *FIRMWARE_DONE_TEXT = "升级操作完成";
-constexpr const char *FIRMWARE_FAILED_TEXT = "升级失败:升级固件校验失败或网络通讯故障导致升级不完整!";
-constexpr const char *DEVICE_CLASS_REFUSED_TEXT = "检测到扫描设备类型与当前操作软件不兼容，请联系供应商更换";
+constexpr const char *FIRMWARE_WAIT_TEXT =
+    QT_TRANSLATE_NOOP("FirmwareUpgrade", "升级扫描设备固件......,请等待数分钟！");
+constexpr const char *FIRMWARE_REBOOT_TEXT =
+    QT_TRANSLATE_NOOP("FirmwareUpgrade", "准备重启扫描设备......,请继续等待数分钟！");
+constexpr const char *FIRMWARE_DONE_TEXT = QT_TRANSLATE_NOOP("FirmwareUpgrade", "升级操作完成");
+constexpr const char *FIRMWARE_FAILED_TEXT =
+    QT_TRANSLATE_NOOP("FirmwareUpgrade", "升级失败:升级固件校验失败或网络通讯故障导致升级不完整!");
+constexpr const char *DEVICE_CLASS_REFUSED_TEXT =
+    QT_TRANSLATE_NOOP("FirmwareUpgrade", "检测到扫描设备类型与当前操作软件不兼容，请联系供应商更换");
 
 // true when the scan may start. Runs on the screen's thread; the job goes to
 // the queue while the wait is shown.

@@ -4,6 +4,7 @@
 // never pass for the new one.
 #pragma once
 
+#include "app/ui_text.h"
 #include "upgrade/package_download.h"
 
 #include <string>
@@ -23,11 +24,13 @@ PackageState CheckOperatorPackage(const PackageItem &tItem, const UpgradeDirs &d
 PackageState CheckFirmwarePackage(const PackageItem &tItem, const UpgradeDirs &dirs);
 
 // What the operator is told when an operator package is refused.
-constexpr const char *PACKAGE_MISSING_TEXT = "本地未发现该版本的安装包，请点击“检测升级包”重新下载后再安装!";
-constexpr const char *PACKAGE_MISMATCH_TEXT =
-    "本地安装包校验失败(下载不完整或为旧版本文件)，请点击“检测升级包”重新下载后再安装!";
+constexpr const char *PACKAGE_MISSING_TEXT =
+    QT_TRANSLATE_NOOP("PackageCheck", "本地未发现该版本的安装包，请点击“检测升级包”重新下载后再安装!");
+constexpr const char *PACKAGE_MISMATCH_TEXT = QT_TRANSLATE_NOOP(
+    "PackageCheck", "本地安装包校验失败(下载不完整或为旧版本文件)，请点击“检测升级包”重新下载后再安装!");
 // The same for the firmware package before a device upgrade.
-constexpr const char *FIRMWARE_MISMATCH_TEXT = "本地固件校验失败,请进入软件升级管理中重新扫描下载固件.";
+constexpr const char *FIRMWARE_MISMATCH_TEXT =
+    QT_TRANSLATE_NOOP("PackageCheck", "本地固件校验失败,请进入软件升级管理中重新扫描下载固件.");
 
 // The refusal text for an operator package, empty when it is verified.
 const char *OperatorPackageRefusal(PackageState eState);

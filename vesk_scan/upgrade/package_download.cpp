@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/debug_trace.h"
+#include "app/ui_text.h"
 #include "project/atomic_file.h"
 #include "upgrade/package_check.h"
 #include "upload/file_md5.h"
@@ -172,11 +173,13 @@ bool DownloadDescription(ObjectUploader &uploader, const UpgradeDirs &dirs)
 bool DownloadPackages(ObjectUploader &uploader, const PackageItem &tItem, const UpgradeDirs &dirs,
                       const UpgradeLog &log)
 {
-    bool bOpr =
-        FetchPackage(uploader, tItem, tItem.strUrl, tItem.strMd5, dirs, log, "\r\n下载安装包[%s]，请等待...\r\n",
-                     tItem.strVer, "下载操作软件安装包成功\r\n", "下载操作软件安装中断\r\n");
+    bool bOpr = FetchPackage(uploader, tItem, tItem.strUrl, tItem.strMd5, dirs, log,
+                             TrText("PackageDownload", "\r\n下载安装包[%s]，请等待...\r\n").c_str(), tItem.strVer,
+                             TrText("PackageDownload", "下载操作软件安装包成功\r\n").c_str(),
+                             TrText("PackageDownload", "下载操作软件安装中断\r\n").c_str());
     bool bDev = FetchPackage(uploader, tItem, tItem.strDevUrl, tItem.strDevPkgMd5, dirs, log,
-                             "\r\n下载扫描设备固件[%s]，请等待...\r\n", tItem.strDevVer, "下载扫描设备固件成功\r\n",
-                             "下载扫描设备固件中断\r\n");
+                             TrText("PackageDownload", "\r\n下载扫描设备固件[%s]，请等待...\r\n").c_str(),
+                             tItem.strDevVer, TrText("PackageDownload", "下载扫描设备固件成功\r\n").c_str(),
+                             TrText("PackageDownload", "下载扫描设备固件中断\r\n").c_str());
     return bOpr && bDev;
 }

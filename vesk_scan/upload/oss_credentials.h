@@ -3,6 +3,8 @@
 // program: "oss_access_key_id" and "oss_access_key_secret".
 #pragma once
 
+#include "app/ui_text.h"
+
 #include <string>
 
 struct OssCredentials {
@@ -14,5 +16,5 @@ struct OssCredentials {
 OssCredentials ReadOssCredentials();
 
 // Shown when an upload to object storage is asked for without the key pair.
-constexpr const char *OSS_NO_CREDENTIALS_TEXT =
-    "未配置对象存储访问密钥(oss_access_key_id, oss_access_key_secret),无法上传,请联系管理员";
+constexpr const char *OSS_NO_CREDENTIALS_TEXT = QT_TRANSLATE_NOOP(
+    "OssCredentials", "未配置对象存储访问密钥(oss_access_key_id, oss_access_key_secret),无法上传,请联系管理员");

@@ -2,6 +2,7 @@
 
 #include "app/config.h"
 #include "app/debug_trace.h"
+#include "app/ui_text.h"
 #include "device/info_panel_text.h"
 #include "device/scan_session_host.h"
 #include "device/session_messages.h"
@@ -123,15 +124,17 @@ void CUploadControl::OnRequest(WPARAM wParam, LPARAM lParam)
         return;
     const int32_t nNodeId = wParam != 0 ? static_cast<int32_t>(lParam) : -1;
     if (!ChosenNodesScanned(*pProject, nNodeId)) {
-        m_pHostMain->MessageBoxFromAnyThread("禁止上传:部分采集点尚未扫描或数据不完整!", "警告", BOX_OK);
+        m_pHostMain->MessageBoxFromAnyThread(TrText("CUploadControl", "禁止上传:部分采集点尚未扫描或数据不完整!"),
+                                             "警告", BOX_OK);
         return;
     }
     if (GetConfig().IsOssUpload() && !ReadOssCredentials().IsSet()) {
-        m_pHostMain->MessageBoxFromAnyThread(OSS_NO_CREDENTIALS_TEXT, "错误", BOX_OK);
+        m_pHostMain->MessageBoxFromAnyThread(TrText("OssCredentials", OSS_NO_CREDENTIALS_TEXT), "错误", BOX_OK);
         return;
     }
-    if (m_pHostMain->MessageBoxFromAnyThread("请确认是否已连接至上传网络? 如已经连接,点击确认进行上传!", "警告",
-                                             BOX_OK_CANCEL) != IDOK)
+    if (m_pHostMain->MessageBoxFromAnyThread(
+            TrText("CUploadControl", "请确认是否已连接至上传网络? 如已经连接,点击确认进行上传!"), "警告",
+            BOX_OK_CANCEL) != IDOK)
         return;
     pProject->SetActivity(PROJECT_ACTIVITY_UPLOADING);
     m_info.Clear();
@@ -169,8 +172,8 @@ void CUploadControl::OnStop(WPARAM wParam)
     std::shared_ptr<CProject> pProject = m_fnProject();
     if (!pProject || pProject->GetActivity() != PROJECT_ACTIVITY_UPLOADING || !m_pCurrent)
         return;
-    if (wParam == 0 &&
-        m_pHostMain->MessageBoxFromAnyThread("请确认是否停止当前上传任务", "警告", BOX_OK_CANCEL) != IDOK)
+    if (wParam == 0 && m_pHostMain->MessageBoxFromAnyThread(TrText("CUploadControl", "请确认是否停止当前上传任务"),
+                                                            "警告", BOX_OK_CANCEL) != IDOK)
         return;
     EnableScanMenu(false);
     StopUpload(*m_pCurrent, false);
@@ -221,11 +224,11 @@ void CUploadControl::OnFinished(LPARAM lParam)
     RecordEnd(*pTask);
     if (!m_bLastComplete) {
         m_pHostMain->SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_UPLOAD_ENDED, -1);
-        m_pHostMain->MessageBoxFromAnyThread(" 上传终止或部分数据未成功上传, 请检查网络连接之后重新上载", "提示",
-                                             BOX_OK);
+        m_pHostMain->MessageBoxFromAnyThread(
+            TrText("CUploadControl", " 上传终止或部分数据未成功上传, 请检查网络连接之后重新上载"), "提示", BOX_OK);
     } else {
         m_pHostMain->SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_UPLOAD_ENDED, 0);
-        m_pHostMain->MessageBoxFromAnyThread(" 项目上传完毕", "提示", BOX_OK);
+        m_pHostMain->MessageBoxFromAnyThread(TrText("CUploadControl", " 项目上传完毕"), "提示", BOX_OK);
     }
     project.SetActivity(PROJECT_ACTIVITY_IDLE);
     if (m_tHooks.fnProjectsChanged)

@@ -1,5 +1,7 @@
 #include "upload/upload_rate.h"
 
+#include "app/ui_text.h"
+
 #include <cstdio>
 
 namespace
@@ -71,5 +73,5 @@ std::string CUploadRate::FormatText(double dBytesPerSecond, int64_t nSecondsLeft
         snprintf(szLeft, sizeof(szLeft), "%02lld:%02lld:%02lld", static_cast<long long>(nCapped / 3600),
                  static_cast<long long>(nCapped / 60 % 60), static_cast<long long>(nCapped % 60));
     }
-    return std::string(szSpeed) + ", 剩余 " + szLeft;
+    return std::string(szSpeed) + TrText("UploadRate", ", 剩余 ") + szLeft;
 }

@@ -1,3 +1,5 @@
+#include "app/start_directory.h"
+#include "app/ui_text.h"
 #include "veskctl/veskctl_command.h"
 
 #include <cstdio>
@@ -34,6 +36,9 @@ const std::vector<VeskctlCommand> &VeskctlCommands()
 
 int main(int argc, char **argv)
 {
+    // The operator's texts the commands print follow the locale; their data
+    // (JSON keys and values, file names) stays as it is.
+    LoadUiLanguage(ChooseUiLanguage(UI_LANG_AUTO), ProgramFolder());
     if (argc < 2 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
         PrintUsage(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

@@ -1,5 +1,6 @@
 // veskctl scan: one node's scan session without windows — start, status,
 // download, verification — through the same session the main screen hosts.
+#include "app/ui_text.h"
 #include "device/headless_scan_screen.h"
 #include "device/session_messages.h"
 #include "project/project.h"
@@ -98,7 +99,7 @@ int RunScan(const std::vector<std::string> &vArgs)
         SCAN_LIMIT_MS);
     screen.Shutdown();
     const int32_t nStatus = project.GetNodeStatus(static_cast<int32_t>(nNode));
-    printf("status %d %s\n", nStatus, NodeStatusText(nStatus));
+    printf("status %d %s\n", nStatus, TrText("NodeInfo", NodeStatusText(nStatus)).c_str());
     project.Save(false);
     return nStatus == NODE_STATUS_DONE ? 0 : 1;
 }

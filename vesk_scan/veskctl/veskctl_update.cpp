@@ -1,6 +1,7 @@
 // veskctl update / device upgrade: the update check and the firmware upgrade
 // job of the console, without its dialogs, for support staff.
 #include "app/config.h"
+#include "app/ui_text.h"
 #include "device/device_system.h"
 #include "upgrade/firmware_upgrade.h"
 #include "upgrade/update_check.h"
@@ -88,7 +89,7 @@ int RunDeviceUpgrade(const std::vector<std::string> &vArgs)
     }
     job.strFirmwarePath = vArgs[1];
     CUpgradeWaitState state;
-    state.SetText(FIRMWARE_WAIT_TEXT);
+    state.SetText(TrText("FirmwareUpgrade", FIRMWARE_WAIT_TEXT));
     std::thread worker([&] { RunFirmwareUpgradeJob(job, state); });
     std::string strText;
     while (!state.IsDone()) {
@@ -97,7 +98,7 @@ int RunDeviceUpgrade(const std::vector<std::string> &vArgs)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     worker.join();
-    printf("%s\n", job.nResult == 0 ? FIRMWARE_DONE_TEXT : FIRMWARE_FAILED_TEXT);
+    printf("%s\n", TrText("FirmwareUpgrade", job.nResult == 0 ? FIRMWARE_DONE_TEXT : FIRMWARE_FAILED_TEXT).c_str());
     std::string strClass, strSn, strVer, strMd5;
     if (job.nResult == 0 && GetDeviceIdentity(strClass, strSn, strVer, strMd5, job.strDeviceAddress))
         printf("firmware %s\n", strVer.c_str());

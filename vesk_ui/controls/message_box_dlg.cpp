@@ -3,6 +3,8 @@
 #include "controls/vesk_static.h"
 #include "dialog/ui_functions.h"
 
+#include <QCoreApplication>
+
 namespace
 {
 
@@ -78,10 +80,12 @@ BOOL CVeskMessageBoxDlg::OnPostInitCtrls()
 {
     if (auto *pText = dynamic_cast<CVeskStatic *>(GetChild(CtrlId2Idx(1))))
         pText->SetWindowText(m_strText);
-    const char *labels[] = {"确定", "取消"};
+    const char *labels[] = {QT_TRANSLATE_NOOP("CVeskMessageBox", "确定"), QT_TRANSLATE_NOOP("CVeskMessageBox", "取消")};
     for (int id : {2, 3}) {
         if (auto *pButton = dynamic_cast<CVeskStatic *>(GetChild(CtrlId2Idx(id)))) {
-            VeskUI_FillStringCenterAligned(pButton, labels[id - 2]);
+            // The program installs its catalogue in the application object.
+            VeskUI_FillStringCenterAligned(
+                pButton, QCoreApplication::translate("CVeskMessageBox", labels[id - 2]).toStdString());
             pButton->m_bEnableStnClick = TRUE;
         }
     }
