@@ -905,6 +905,13 @@ Downloading scanner firmware [%s], please wait...<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>SweepPlan</name>
+    <message>
+        <source>default:设备内参</source>
+        <translation>default: scanner built-in</translation>
+    </message>
+</context>
+<context>
     <name>UpdateCheck</name>
     <message>
         <source><byte value="xd"/>

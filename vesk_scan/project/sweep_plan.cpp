@@ -1,5 +1,6 @@
 #include "project/sweep_plan.h"
 
+#include "app/ui_text.h"
 #include "project/fixed_text.h"
 
 #include <algorithm>
@@ -252,7 +253,7 @@ const std::vector<SweepParamTemplate> &SweepParamTemplates()
             strTest += "hc0,h15,s1000,";
         strTest += "hc0";
         return std::vector<SweepParamTemplate>{
-            {"default:设备内参", SWEEP_PARAM_DEFAULT},
+            {QT_TRANSLATE_NOOP("SweepPlan", "default:设备内参"), SWEEP_PARAM_DEFAULT},
             {"Canon6D Mark II", "-chauto,none -Cxtion3canonex:$2,$0,$1,1@0@0@1@0@0" + strCommon},
             {"Sony Alpha 6000", "-chauto,none -Cxtion3sonyex:$2,$0,$1,7@0@0@1@0@1000" + strCommon},
             {"test3x24", strTest},

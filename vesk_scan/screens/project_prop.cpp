@@ -112,7 +112,9 @@ void CProjectProp::ShowTemplateMenu()
     CVeskMenuItemArray items;
     for (size_t i = 0; i < nCount; ++i) {
         _VeskMenuItem item;
-        std::strncpy(item.szMenuText, vTemplates[i].strLabel.c_str(), sizeof item.szMenuText - 1);
+        // The labels are camera names, and one text of ours.
+        const std::string strLabel = TrText("SweepPlan", vTemplates[i].strLabel.c_str());
+        std::strncpy(item.szMenuText, strLabel.c_str(), sizeof item.szMenuText - 1);
         items.push_back(item);
     }
     CRect rc;
