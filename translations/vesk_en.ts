@@ -146,11 +146,11 @@ Could not query the scanner
     </message>
     <message>
         <source>下载终止或内容缺失,按下重扫</source>
-        <translation>Download stopped or incomplete, tap to rescan</translation>
+        <translation>Download incomplete, tap to rescan</translation>
     </message>
     <message>
         <source>扫描终止或失败,按下重扫</source>
-        <translation>Scan stopped or failed, tap to rescan</translation>
+        <translation>Scan failed, tap to rescan</translation>
     </message>
     <message>
         <source>扫描完成</source>
@@ -250,7 +250,7 @@ Created %s</translation>
     </message>
     <message>
         <source>  描述</source>
-        <translation>  Description</translation>
+        <translation>  Notes</translation>
     </message>
     <message>
         <source>确 认</source>
@@ -289,7 +289,7 @@ Created %s</translation>
     </message>
     <message>
         <source> 用户项目ID(可选)</source>
-        <translation>Client ID (optional)</translation>
+        <translation>Client ID</translation>
     </message>
     <message>
         <source>确 认</source>
@@ -703,7 +703,7 @@ Could not start the authorised installation. Run in a terminal:
         <source>
 被多点指为最近点的点不允许被设置为过门点,请先去除部分指向!</source>
         <translation>
-A node that several nodes name as nearest cannot be a doorway node. Remove some of those links first.</translation>
+Several nodes name this node as nearest: it cannot be a doorway node.</translation>
     </message>
     <message>
         <source>

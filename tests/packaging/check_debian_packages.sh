@@ -21,7 +21,7 @@ files="$(dpkg-deb -c "$console")"
 for f in ./usr/lib/veskoperator/VeskOperator ./usr/lib/veskoperator/libVeskControls.so \
          ./usr/share/applications/io.github.vesk.VeskOperator.desktop \
          ./usr/share/metainfo/io.github.vesk.VeskOperator.metainfo.xml \
-         ./usr/lib/veskoperator/projection/vesk_increment; do
+         ./usr/lib/veskoperator/projection/vesk_increment ./usr/lib/veskoperator/translations/vesk_en.qm; do
   grep -q " $f" <<<"$files" || fail "veskoperator lacks $f"
 done
 grep -q "./usr/bin/veskoperator -> ../lib/veskoperator/VeskOperator" <<<"$files" ||

@@ -13,7 +13,7 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr --component console >/dev
 app="$root/usr/lib/veskoperator"
 for f in VeskOperator veskctl libVeskControls.so config.js ico/res_128.png ico/res_140.png \
          projection/vesk_increment projection/single_fusion device/camera_model.txt \
-         device/extrinsics_3X6.txt; do
+         device/extrinsics_3X6.txt translations/vesk_en.qm; do
   [ -e "$app/$f" ] || fail "missing $f in the installed folder"
 done
 [ "$(readlink "$root/usr/bin/veskoperator")" = "../lib/veskoperator/VeskOperator" ] ||

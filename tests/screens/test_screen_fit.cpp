@@ -2,9 +2,11 @@
 // runs with (it is built once per common tablet and laptop size): opened the
 // way the operator opens it, each must lie on the screen, no two touch
 // targets may overlap, none may be cut by its window, and every text must fit
-// its control. With VESK_PICTURE_DIR set, the main screen and the batch
+// its control. It runs in Chinese and, built again, in English (the longer
+// words). With VESK_PICTURE_DIR set, the main screen and the batch
 // upload manager are also kept as pictures (docs/ holds those of 1280 x 800).
 #include "app/operator_app_panels.h"
+#include "app/ui_text.h"
 #include "controls/stn_ctrl.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_static.h"
@@ -148,20 +150,23 @@ void KeepScreen(const std::vector<const CWnd *> &vWindows, const char *pszName)
     EXPECT_TRUE(img.save(QString::fromStdString(std::string(pszDir) + "/" + pszName + "_" + strSize + ".png")));
 }
 
-// The longest texts the program shows in its boxes, with the box sizes it uses.
+// The longest texts the program shows in its boxes (in the language this
+// test runs in), with the box sizes it uses.
 struct BoxCase {
-    const char *text;
+    const char *context, *prefix, *text;
     UINT type;
     int cx, cy;
+    std::string Text() const { return std::string(prefix) + TrText(context, text); }
 };
 const BoxCase kBoxes[] = {
-    {"\n被多点指为最近点的点不允许被设置为过门点,请先去除部分指向!", 0, 240, 160},
-    {" 全部处理完毕，请检查状态是否正常，如存错误请重新上传！", 0, 240, 160},
-    {"退出将终止当前上传任务，请确认是否退出？", 1, 240, 160},
-    {" 重启指令发送成功，设备将在数分钟内重启完毕，请等待!", 0, 240, 160},
-    {"Global Version:ver2.9.2\n-------------------------------------------\nOper:ver2.9.2 Dec  4 2017 "
-     "13:48:23\n\n\nVeskCapture:未连接\n",
-     0, 320, 280},
+    {"CVeskOperatorDlg", "", "\n被多点指为最近点的点不允许被设置为过门点,请先去除部分指向!", 0, 240, 160},
+    {"CUploadMngr", "", " 全部处理完毕，请检查状态是否正常，如存错误请重新上传！", 0, 240, 160},
+    {"CUploadMngr", "", "退出将终止当前上传任务，请确认是否退出？", 1, 240, 160},
+    {"CMainMenu", "", " 重启指令发送成功，设备将在数分钟内重启完毕，请等待!", 0, 240, 160},
+    {"CUploadControl", "", " 上传终止或部分数据未成功上传, 请检查网络连接之后重新上载", 0, 240, 160},
+    {"CMainMenu",
+     "Global Version:ver2.9.2\n-------------------------------------------\nOper:ver2.9.2 Dec  4 2017 13:48:23",
+     "\n\nVeskCapture:未连接\n", 0, 320, 280},
 };
 
 class ScreenFit : public MainScreenTest
@@ -347,7 +352,7 @@ TEST_F(ScreenFit, WaitDialogAndMessageBoxes)
 {
     Run([&] {
         CWaitDialog wait;
-        wait.SetText("正在删除项目文件......,请等待数分钟！");
+        wait.SetText(TrText("CProjectMngr", "正在删除项目文件......,请等待数分钟！"));
         RunSoon(
             [&] {
                 ExpectFits(wait, "wait dialog");
@@ -359,10 +364,10 @@ TEST_F(ScreenFit, WaitDialogAndMessageBoxes)
             RunSoon([&] {
                 auto *pBox = dynamic_cast<CVeskDialog *>(CDialog::GetActiveModal());
                 ASSERT_NE(pBox, nullptr);
-                ExpectFits(*pBox, c.text);
+                ExpectFits(*pBox, c.Text());
                 pBox->EndDialog(IDCANCEL);
             });
-            VeskMessageBoxEX(c.text, "提示", c.type, c.cx, c.cy, 0, nullptr);
+            VeskMessageBoxEX(c.Text().c_str(), "提示", c.type, c.cx, c.cy, 0, nullptr);
         }
     });
 }
