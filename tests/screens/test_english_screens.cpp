@@ -123,7 +123,7 @@ TEST_F(EnglishScreens, ProjectManagerAndMainMenu)
 TEST_F(EnglishScreens, MainScreenWithTheScanControlMenuAndAMessageBox)
 {
     const std::string strGuid =
-        MakeProject({"场景1"}, {{0, 300, 260}, {0, 600, 420}, {0, 900, 300, NODE_STATUS_READY}}, "Riverside 3-1201");
+        MakeProject({"场景1"}, {{0, 300, 260}, {0, 520, 420}, {0, 720, 300, NODE_STATUS_READY}}, "Riverside 3-1201");
     Run([&] {
         OpenProject(strGuid);
         CVeskDialog &ctrl = Panel(PANEL_PROJECT_CTRL_MENU);

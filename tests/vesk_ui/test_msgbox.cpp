@@ -197,6 +197,35 @@ TEST_F(PopMenu, ChoosingAnEntryPostsItsPositionAfterTheMenuClosed)
     EXPECT_EQ(rc.top, 60);
 }
 
+// The widest entry sets the width, not the one with most characters: an
+// English entry must not squeeze a Chinese one of as many characters.
+TEST_F(PopMenu, IsAsWideAsItsWidestEntry)
+{
+    const struct {
+        const char *pszName;
+        std::initializer_list<const char *> texts;
+        const char *pszWidest;
+    } aCases[] = {
+        {"Chinese after English of as many characters", {"New scene", "一层客厅与餐厅 <"}, "一层客厅与餐厅 <"},
+        {"English longer by characters but narrower", {"二层", "New scene..."}, "New scene..."},
+        {"Chinese first and longer", {"新建场景新建场景", "iiii"}, "新建场景新建场景"},
+    };
+    for (const auto &t : aCases) {
+        SCOPED_TRACE(t.pszName);
+        CVeskMenuItemArray items = Items(t.texts);
+        CRect rc;
+        int nWidest = 0;
+        RunSoon([&] {
+            ActiveBox()->GetWindowRect(&rc);
+            nWidest = VeskUI_MeasureString(ActiveBox()->GetChild(0)->GetSafeHwnd(), t.pszWidest);
+            ActiveBox()->EndDialog(IDCANCEL);
+        });
+        CPoint at(50, 60);
+        VeskUI_PopMenu(&owner, 7, items, 0, 0, -1, &at, 20, 0);
+        EXPECT_EQ(rc.Width(), nWidest + 20);
+    }
+}
+
 // A menu asked for near the right or bottom edge moves in so that it stays
 // whole on the screen; elsewhere it opens where it was asked.
 TEST_F(PopMenu, StaysOnTheScreenNearItsEdges)
