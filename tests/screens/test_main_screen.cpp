@@ -364,7 +364,7 @@ TEST_F(MainScreenCommands, SettingsAreReadOnlyUnlessTheSettingsFlagIsSet)
     });
     EXPECT_EQ(vSettings, (std::vector<bool>{true, true}));
     EXPECT_EQ(vSaveEnabled, (std::vector<bool>{false, true}));
-    EXPECT_EQ(rc, CRect(320, 135, 800, 675)); // 480 x max(1080 / 3, 540): room for the upload limit row
+    EXPECT_EQ(rc, CRect(320, 135, 800, 725)); // 480 x max(1080 / 3, 590): room for the upload limit and language rows
 }
 
 // Saving another data directory in the settings shows that directory's

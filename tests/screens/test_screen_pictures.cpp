@@ -178,7 +178,7 @@ TEST_F(ScreenPictures, PropertyDialogAndSettings)
 
     CSysSetting setting(FALSE);
     QImage shot;
-    RunModal(setting, 320, 135, 480, 540, [&] {
+    RunModal(setting, 320, 135, 480, 590, [&] {
         PumpEvents(20);
         shot = GrabWindow(setting);
         TapCtrl(setting, CSysSetting::IDC_EXIT);

@@ -233,4 +233,44 @@ TEST(UpdateCheckVeskctl, InterruptedRunLeavesNoTrustedPackage)
     unsetenv("XDG_DATA_HOME");
 }
 
+// veskctl's texts follow the locale (LC_ALL, LC_MESSAGES, LANG), its data
+// lines stay as they are.
+TEST(UpdateCheckVeskctl, PrintsItsTextsInTheLanguageOfTheLocale)
+{
+    UpgradeTestEnv env;
+    ASSERT_TRUE(env.Start());
+    std::string strOut;
+    ASSERT_EQ(env.Publish({"--desc", env.MakeDescription("20240501000000", {})}, &strOut), 0) << strOut;
+    WriteTextFile(env.RegistryPath(), "oss_endpoint=" + env.Oss().Ossd().Endpoint() +
+                                          "\nunite_ver=2.9.2\nopr_class=opr\n" + OssTestKeyRegistryLines());
+    setenv("XDG_DATA_HOME", env.Oss().Dir().Sub("xdg").c_str(), 1);
+    const std::string strOldLcAll = getenv("LC_ALL") != nullptr ? getenv("LC_ALL") : "";
+    const struct {
+        const char *pszLcAll, *pszLcMessages, *pszText;
+    } aCases[] = {
+        {"en_US.UTF-8", "", "Current version: 2.9.2"},
+        {"", "en_GB.UTF-8", "This is the latest version."},
+        {"C.UTF-8", "en_US.UTF-8", "当前版本:2.9.2"},
+        {"zh_CN.UTF-8", "", "当前版本为最新版本."},
+    };
+    for (const auto &t : aCases) {
+        SCOPED_TRACE(std::string(t.pszLcAll) + "/" + t.pszLcMessages);
+        setenv("LC_ALL", t.pszLcAll, 1);
+        setenv("LC_MESSAGES", t.pszLcMessages, 1);
+        CAsyncExec exec;
+        ASSERT_TRUE(exec.Execute(RuntimeDir() + "/veskctl", {"update", "check"}));
+        std::string strAll;
+        exec.Wait(60000, [&](const std::string &strText, int, void *) {
+            strAll += strText + "\n";
+            return true;
+        });
+        EXPECT_EQ(exec.GetExitCode(), 0) << strAll;
+        EXPECT_NE(strAll.find(t.pszText), std::string::npos) << strAll;
+        EXPECT_NE(strAll.find("current unite version 2.9.2"), std::string::npos) << strAll;
+    }
+    setenv("LC_ALL", strOldLcAll.c_str(), 1);
+    unsetenv("LC_MESSAGES");
+    unsetenv("XDG_DATA_HOME");
+}
+
 } // namespace
