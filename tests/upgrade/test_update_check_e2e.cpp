@@ -258,7 +258,7 @@ TEST(UpdateCheckVeskctl, PrintsItsTextsInTheLanguageOfTheLocale)
         setenv("LC_ALL", t.pszLcAll, 1);
         setenv("LC_MESSAGES", t.pszLcMessages, 1);
         CAsyncExec exec;
-        ASSERT_TRUE(exec.Execute(RuntimeDir() + "/veskctl", {"update", "check"}));
+        ASSERT_TRUE(exec.Execute(RuntimeDir() + "/veskctl", {"update", "check", "--packages"}));
         std::string strAll;
         exec.Wait(60000, [&](const std::string &strText, int, void *) {
             strAll += strText + "\n";

@@ -201,8 +201,8 @@ BOOL CSysSetting::OnPostInitCtrls()
         {IDC_UI_LANG_LABEL, TrText("CSysSetting", "界面语言")},
         {IDC_UI_LANG_NOTE, TrText("CSysSetting", "重启后生效")},
     };
-    for (const auto &[id, pszText] : labels)
-        SetCtrlText(*this, id, pszText);
+    for (const auto &[id, strText] : labels)
+        SetCtrlText(*this, id, strText);
     for (int id : {IDC_RUNTIME_DOWNLOAD, IDC_TIMEOUT_ALARM, IDC_LAYOUT_DISP})
         if (auto *pSwitch = dynamic_cast<CVeskSwitch *>(CtrlById(*this, id))) {
             pSwitch->SetImage("ico/unchecked.png", "ico/checked.png");
