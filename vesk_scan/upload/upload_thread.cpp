@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "project/project.h"
+#include "project/transfer_record.h"
 #include "upload/file_md5.h"
 #include "upload/object_uploader.h"
 #include "upload/oss_credentials.h"
@@ -139,7 +140,7 @@ bool CUploadRunner::TransferToServer(const FileReadyNotice &tNotice)
     task.SendText("数据上传:\r\n");
     task.SendText(tNotice.path + "\r\n");
     // rsync checks each file it sends whole; the MD5 names what was sent.
-    const std::string strMd5 = FileMd5(tNotice.path, 32, true);
+    const std::string strMd5 = IsTransferRecording() ? FileMd5(tNotice.path, 32, true) : std::string();
     const int nResult = RunTransfer(task, tNotice.path);
     if (!task.IsStopped()) {
         ServerCheck tCheck{nResult == EXEC_RESULT_ENDED && !strMd5.empty(), "md5", strMd5, "rsync whole-file check",
