@@ -16,6 +16,7 @@
 #include "screens/project_mngr.h"
 #include "screens/wait_dialog.h"
 #include "undeletable_file.h"
+#include "upload/upload_queue.h"
 #include "window_test_util.h"
 
 #include <QApplication>
@@ -348,6 +349,10 @@ TEST_F(ProjectMngrTest, DeleteRemovesExactlyTheCheckedFoldersUnderTheWaitDialog)
     for (int k : {1, 3, 4})
         TapGridCell(m_mngr, CProjectMngr::IDC_GRID, k);
     const std::vector<std::string> vChecked = {CellGuid(1), CellGuid(3), CellGuid(4)};
+    // An unfinished upload of a deleted project leaves the queue; a kept one's stays.
+    const UploadQueueEntry tKept{m_folder.ProjectRoot() + "/" + CellGuid(2), -1, "oss"};
+    ASSERT_TRUE(AddToUploadQueue({m_folder.ProjectRoot() + "/" + vChecked[0], 1, "192.168.0.200"}));
+    ASSERT_TRUE(AddToUploadQueue(tKept));
     bool bWaitShown = false;
     bool bMenuDisabledDuringWait = false;
     RunSoon(
@@ -368,6 +373,7 @@ TEST_F(ProjectMngrTest, DeleteRemovesExactlyTheCheckedFoldersUnderTheWaitDialog)
     EXPECT_EQ(Counter(), "2 models, 1/1");
     EXPECT_EQ(Grid().GetItemCount(), 3);
     EXPECT_EQ(Grid().GetCheckedItemCount(), 0);
+    EXPECT_EQ(ReadUploadQueue(), std::vector<UploadQueueEntry>{tKept});
 }
 
 TEST_F(ProjectMngrTest, AProjectThatCannotBeDeletedIsReportedAndKeepsItsCell)

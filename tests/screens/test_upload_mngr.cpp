@@ -217,21 +217,24 @@ TEST_F(UploadMngrTest, ResumedUploadsStartAtOnceToTheTargetTheyBeganWith)
     const std::shared_ptr<CProject> pSecond = Open(m_vIds[1]);
     ASSERT_TRUE(pSecond);
     const int32_t nNode = pSecond->GetNodeList().front().node_id;
-    const std::vector<UploadQueueEntry> vEntries = {{m_strRoot + "/" + m_vIds[0], -1, "oss"},
-                                                    {m_strRoot + "/" + m_vIds[1], nNode, "oss"}};
+    // The middle one's project is gone: its row says so and the next one runs.
+    const UploadQueueEntry tGone{m_strRoot + "/no-such-project", -1, "oss"};
+    const std::vector<UploadQueueEntry> vEntries = {
+        {m_strRoot + "/" + m_vIds[0], -1, "oss"}, tGone, {m_strRoot + "/" + m_vIds[1], nNode, "oss"}};
     for (const UploadQueueEntry &t : vEntries)
         ASSERT_TRUE(AddToUploadQueue(t));
     MainStandIn main;
     VeskMessageBox_SetNextAnswer(IDOK); // the all-done box at the end
     std::unique_ptr<CUploadMngr> pDlg = ShowDialog(main, &vEntries);
     CUploadMngr &dlg = *pDlg;
-    EXPECT_EQ(Text(dlg, CUploadMngr::RowName(1)), "#" + std::to_string(nNode) + " pack");
+    EXPECT_EQ(Text(dlg, CUploadMngr::RowName(2)), "#" + std::to_string(nNode) + " pack");
     ASSERT_TRUE(WaitUntil([&] { return dlg.GetCurrentIndex() == 0; }, 5000)) << "the resumed uploads did not start";
     ASSERT_TRUE(WaitUntil([&] { return dlg.GetCurrentIndex() == -1; }, 120000));
     EXPECT_EQ(dlg.GetRowStatus(0), "已完成");
-    EXPECT_EQ(dlg.GetRowStatus(1), "已完成");
+    EXPECT_EQ(dlg.GetRowStatus(1), "错误或终止");
+    EXPECT_EQ(dlg.GetRowStatus(2), "已完成");
     EXPECT_EQ(VeskMessageBox_LastText(), kAllDone);
-    EXPECT_TRUE(ReadUploadQueue().empty());
+    EXPECT_EQ(ReadUploadQueue(), std::vector<UploadQueueEntry>{tGone});
     EXPECT_EQ(UploadStatus(m_vIds[0]), 2);
     // Its only node: with it the whole project is on the server, and registered.
     EXPECT_EQ(UploadStatus(m_vIds[1]), 2);

@@ -471,6 +471,9 @@ void CProjectMngr::DeleteChecked()
                 if (!DeleteProject(m_mapProjects, strRoot, strGuid)) {
                     DebugTrace("cannot delete project %s\n", strGuid.c_str());
                     vFailed.push_back(strGuid);
+                } else {
+                    // Its unfinished uploads would be offered at every start.
+                    ForgetUploadsOf(strRoot + "/" + strGuid);
                 }
             }
             m_nCurPageID = 0;

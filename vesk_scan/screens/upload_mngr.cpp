@@ -260,12 +260,35 @@ void CUploadMngr::OnStart()
         VeskMessageBox(OSS_NO_CREDENTIALS_TEXT, "错误", 0, 0, &windows);
         return;
     }
-    m_nCurrent = 0;
-    if (!StartRow(0))
-        return;
-    SetText(IDC_START, "停 止");
     m_bRunning = true;
     m_bStopped = false;
+    if (!StartFrom(0)) {
+        EndSequence();
+        return;
+    }
+    SetText(IDC_START, "停 止");
+}
+
+// A row whose project cannot be opened (deleted meanwhile, say) says so and
+// the next one starts.
+bool CUploadMngr::StartFrom(int nRow)
+{
+    for (; nRow < static_cast<int>(m_vRows.size()); ++nRow) {
+        m_nCurrent = nRow;
+        if (StartRow(nRow))
+            return true;
+        SetText(RowStatus(nRow), kFailed);
+    }
+    return false;
+}
+
+void CUploadMngr::EndSequence()
+{
+    DebugTrace("OnMsgReceiveUploadStop finish\n");
+    std::vector<HWND> windows{GetSafeHwnd()};
+    VeskMessageBox(" 全部处理完毕，请检查状态是否正常，如存错误请重新上传！", "", 0, 0, &windows);
+    SetText(IDC_START, "启 动");
+    m_nCurrent = -1;
 }
 
 void CUploadMngr::Stop()
@@ -349,17 +372,13 @@ void CUploadMngr::OnUploadFinished(LPARAM lParam)
     ShowRowStop(m_nCurrent, false);
     ShowSpeed();
     if (m_nCurrent + 1 >= static_cast<int>(m_vRows.size())) {
-        DebugTrace("OnMsgReceiveUploadStop finish\n");
-        std::vector<HWND> windows{GetSafeHwnd()};
-        VeskMessageBox(" 全部处理完毕，请检查状态是否正常，如存错误请重新上传！", "", 0, 0, &windows);
-        SetText(IDC_START, "启 动");
-        m_nCurrent = -1;
+        EndSequence();
         return;
     }
     if (m_bStopped)
         return;
-    ++m_nCurrent;
-    StartRow(m_nCurrent); // a project that cannot be opened ends the sequence here
+    if (!StartFrom(m_nCurrent + 1))
+        EndSequence();
 }
 
 LRESULT CUploadMngr::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -71,6 +71,8 @@ private:
     void SetText(int nId, const std::string &strText);
     void ShowRowStop(int nRow, bool bShow);
     bool StartRow(int nRow);
+    bool StartFrom(int nRow);
+    void EndSequence();
     void OnStart();
     void Stop();
     void OnExit();
