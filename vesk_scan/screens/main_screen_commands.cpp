@@ -50,7 +50,9 @@ COLORREF NodeColor(const NodeInfo &tNode)
 void CVeskOperatorDlg::PlaceDialog(CVeskDialog &dlg, int nHeightDiv, int nMinHeight)
 {
     const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
-    dlg.PreSetSize(W / 6, H / 8, std::max(W / 4, 480), std::max(H / nHeightDiv, nMinHeight));
+    const int cy = std::max(H / nHeightDiv, nMinHeight);
+    // A low screen (600 pixels) moves a tall dialog up rather than cut it.
+    dlg.PreSetSize(W / 6, std::max(0, std::min(H / 8, H - cy)), std::max(W / 4, 480), cy);
 }
 
 std::vector<HWND> CVeskOperatorDlg::BoxWindows() const
