@@ -2,8 +2,9 @@
 // runs with (it is built once per common tablet and laptop size): opened the
 // way the operator opens it, each must lie on the screen, no two touch
 // targets may overlap, none may be cut by its window, and every text must fit
-// its control. With VESK_PICTURE_DIR set, the main screen and the batch
-// upload manager are also kept as pictures (docs/ holds those of 1280 x 800).
+// its control. With VESK_PICTURE_DIR set, each screen and dialog is also
+// kept as a picture (docs/ holds the main screen and the batch upload
+// manager of 1280 x 800).
 #include "app/config.h"
 #include "app/operator_app_panels.h"
 #include "controls/stn_ctrl.h"
@@ -31,6 +32,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -205,8 +207,12 @@ protected:
         bool bSeen = false;
         InNextDialog([&](CDialog &dlg) {
             bSeen = true;
-            if (auto *pDlg = dynamic_cast<CVeskDialog *>(&dlg))
+            if (auto *pDlg = dynamic_cast<CVeskDialog *>(&dlg)) {
                 ExpectFits(*pDlg, strWhat);
+                std::string strName = strWhat;
+                std::replace(strName.begin(), strName.end(), ' ', '_');
+                KeepScreen({&m_dlg, pDlg}, strName.c_str());
+            }
             dlg.EndDialog(IDCANCEL);
         });
         action();
@@ -220,11 +226,19 @@ TEST_F(ScreenFit, ProjectManagerAndMainMenu)
         MakeProject({"场景1"}, {}, "样板间 " + std::to_string(i + 1) + " 号楼全屋扫描");
     Run([&] {
         CVeskDialog &mngr = Panel(PANEL_PROJECT_MNGR);
+        // The list is read in the background: check it once its cells are in.
+        CWnd *pCounter = mngr.GetChild(mngr.CtrlId2Idx(CProjectMngr::IDC_COUNTER));
+        ASSERT_NE(pCounter, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return pCounter->GetWindowText().rfind("30 models", 0) == 0; }, 10000))
+            << pCounter->GetWindowText();
+        PumpEvents(20);
         ExpectFits(mngr, "project manager");
+        KeepScreen({&mngr}, "project_mngr");
         CVeskDialog &menu = Panel(PANEL_MAIN_MENU);
         menu.SendMessage(0x42A);
         ASSERT_TRUE(WaitUntil([&] { return WindowRect(menu).left() == 0; }));
         ExpectFits(menu, "main menu");
+        KeepScreen({&mngr, &menu}, "main_menu");
         CheckNextDialog("upgrade manager", [&] { ::TapCtrl(menu, CMainMenu::IDC_UPGRADE); });
         CheckNextDialog("version information", [&] { ::TapCtrl(menu, CMainMenu::IDC_ABOUT); });
         menu.SendMessage(0x42A);
@@ -251,11 +265,13 @@ TEST_F(ScreenFit, MainScreenWithItsPanels)
 
         m_dlg.SendMessage(VESKMSG_SHOW_INFO_PANEL);
         ExpectFits(*m_dlg.GetInfoPanel(), "information panel");
+        KeepScreen({&m_dlg, &ctrl, m_dlg.GetInfoPanel()}, "info_panel");
         m_dlg.GetInfoPanel()->ShowWindow(SW_HIDE);
 
         CVeskDialog &pre = Panel(PANEL_PRE_EDIT_MENU);
         pre.ShowWindow(SW_SHOW);
         ExpectFits(pre, "pre-edit menu");
+        KeepScreen({&m_dlg, &pre}, "pre_edit_menu");
         pre.ShowWindow(SW_HIDE);
     });
 }

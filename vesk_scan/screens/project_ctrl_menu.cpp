@@ -140,26 +140,35 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     };
 
     // The back label starts with two line breaks: its bar keeps the full
-    // 80 pixels on every screen, or the label is cut.
-    constexpr int kBackHeight = 80;
+    // 80 pixels on every screen, or the label is cut. Under 700 pixels the
+    // column does not fit so: the bar is a row high and its label has no
+    // breaks, the scan label sits beside the pie, the gaps are small.
+    m_bCompact = H > 0 && H < 700;
+    const int nBackHeight = m_bCompact ? 48 : 80;
+    auto Space = [&](int n) { return m_bCompact ? std::min(4, Gap(n)) : Gap(n); };
     int y = 0;
-    Text(IDC_BACK, 0, y, W, kBackHeight, 20, kBackButtonBack, kButtonText);
-    y += kBackHeight + Gap(10);
-    Text(IDC_PROJECT_NAME, 0, y, W, 48, 24, VESK_TRANSPARENT, kWhite);
-    y += 48 + Gap(6);
-    Text(IDC_SCAN_LABEL, 0, y, W, 30, 20, VESK_TRANSPARENT, kLightText);
-    y += 30 + Gap(6);
+    Text(IDC_BACK, 0, y, W, nBackHeight, 20, kBackButtonBack, kButtonText);
+    y += nBackHeight + Space(10);
+    const int nNameHeight = m_bCompact ? 36 : 48;
+    Text(IDC_PROJECT_NAME, 0, y, W, nNameHeight, 24, VESK_TRANSPARENT, kWhite);
+    y += nNameHeight + Space(6);
+    if (!m_bCompact) {
+        Text(IDC_SCAN_LABEL, 0, y, W, 30, 20, VESK_TRANSPARENT, kLightText);
+        y += 30 + Gap(6);
+    }
     // The pie takes what the other controls leave (with the marks row on a
     // low screen it is smaller), so that the state lines stay clear below.
     const bool bMarks = GetConfig().IsExtendFeature();
     const int nRowHeight = Target(52);
-    const int nStep = nRowHeight + std::max(8, Gap(20));
-    const int nLine = std::max(52, 40 + Gap(20));
+    const int nStep = nRowHeight + (m_bCompact ? 4 : std::max(8, Gap(20)));
+    const int nLine = m_bCompact ? 44 : std::max(52, 40 + Gap(20));
     const int nRows = bMarks ? 4 : 3;
     constexpr int kRateLine = 28; // the upload's speed under its bar
-    const int nBelowPie = Gap(16) + 32 + Gap(12) + 30 + Gap(24) + (nRows - 1) * nStep + nRowHeight + 4 + 30 +
-                          kRateLine + 8 + 2 * nLine + 2;
-    const int nPie = std::clamp(H - y - nBelowPie, 80, std::min(W - 40, static_cast<int>(240 * f)));
+    const int nBelowPie = Space(16) + 32 + Space(12) + 30 + Space(24) + (nRows - 1) * nStep + nRowHeight + 4 + 30 +
+                          kRateLine + (m_bCompact ? 4 : 8) + 2 * nLine + 2;
+    const int nPie = std::clamp(H - y - nBelowPie, m_bCompact ? 64 : 80, std::min(W - 40, static_cast<int>(240 * f)));
+    if (m_bCompact)
+        Text(IDC_SCAN_LABEL, 0, y + (nPie - 30) / 2, (W - nPie) / 2, 30, 20, VESK_TRANSPARENT, kLightText);
     table.push_back({.nKind = CTRLKIND_PIEBAR,
                      .nID = IDC_SCAN,
                      .x = (W - nPie) / 2,
@@ -169,12 +178,12 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
                      .nFontSize = 20,
                      .crBack = kBlack,
                      .crText = kButtonText});
-    y += nPie + Gap(16);
+    y += nPie + Space(16);
     Text(IDC_STATUS, 0, y, W, 32, 20, VESK_TRANSPARENT, kWhite);
-    y += 32 + Gap(12);
+    y += 32 + Space(12);
     Bar(IDC_DOWNLOAD_BAR, 24, y + 8, W - 24 - 100, 16);
     Text(IDC_DOWNLOAD_PERCENT, W - 88, y, 80, 30, 18, VESK_TRANSPARENT, kLightText);
-    y += 30 + Gap(24);
+    y += 30 + Space(24);
 
     // Command rows: picture on the left, text button on the right.
     const int nButtonFont = W >= 300 ? 26 : 20;
@@ -215,7 +224,7 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
 
 BOOL CProjectCtrlMenu::OnPostInitCtrls()
 {
-    SetText(IDC_BACK, "\n\n < 返回主页");
+    SetText(IDC_BACK, m_bCompact ? " < 返回主页" : "\n\n < 返回主页");
     SetCentred(IDC_SCAN_LABEL, "扫描");
     SetText(IDC_MARK, " 窗镜标记");
     SetText(IDC_NEW_NODE, " 新建采集点");

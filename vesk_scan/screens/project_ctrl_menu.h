@@ -91,4 +91,7 @@ private:
 
     DiskSpaceSource m_fnDiskSpace;
     std::string m_strStatus;
+    // A screen under 700 pixels (1024 x 600): a low back bar, the scan label
+    // beside the pie, tighter rows.
+    bool m_bCompact = false;
 };

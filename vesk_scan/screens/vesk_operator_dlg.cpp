@@ -4,6 +4,7 @@
 #include "app/crash_handler.h"
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
+#include "controls/message_box_place.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_multi_image.h"
@@ -348,6 +349,16 @@ LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     LRESULT nResult = 0;
+    if (msg == VESKMSG_SESSION_BOX && m_pScan && m_pProject) {
+        // The session's boxes speak of the scanned node (its failure, its
+        // download): they keep off its disc on the plan.
+        const int32_t nScanNode = m_pScan->Session().GetScanNode();
+        CRect rcPlan, rcDisc;
+        NodeBoxPlace(nScanNode >= 0 ? nScanNode : m_pProject->GetCurrentNodeId(), rcPlan, rcDisc);
+        CVeskMessageBoxAvoid avoid(rcPlan, rcDisc);
+        m_pScan->HandleMessage(msg, wParam, lParam, nResult);
+        return nResult;
+    }
     if (m_pLayoutSide && m_pLayoutSide->HandleMessage(msg, wParam, lParam, nResult))
         return nResult;
     if (m_pUpload && m_pUpload->HandleMessage(msg, wParam, lParam, nResult))

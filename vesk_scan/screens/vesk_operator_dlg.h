@@ -152,6 +152,9 @@ private:
     void ShowNotice(const char *pszText, const char *pszCaption);
     int AskOkCancel(const char *pszText, const char *pszCaption);
     std::vector<HWND> BoxWindows() const;
+    // Where a box about the node may go: the plan on the screen and the
+    // node's disc on it; empty when the plan or the node is not shown.
+    void NodeBoxPlace(int32_t nNodeId, CRect &rcPlan, CRect &rcDisc) const;
     void FitLayout(int32_t nSceneId);
     void RebuildPlan(int32_t nSceneId);
     int32_t AddFirstNode();
