@@ -2,8 +2,9 @@
 // runs with (it is built once per common tablet and laptop size): opened the
 // way the operator opens it, each must lie on the screen, no two touch
 // targets may overlap, none may be cut by its window, and every text must fit
-// its control. With VESK_PICTURE_DIR set, the main screen and the batch
-// upload manager are also kept as pictures (docs/ holds those of 1280 x 800).
+// its control. With VESK_PICTURE_DIR set, the main screen, the info box of a
+// doubted node and the batch upload manager are also kept as pictures (docs/
+// holds some of those of 1280 x 800).
 #include "app/operator_app_panels.h"
 #include "controls/stn_ctrl.h"
 #include "controls/vesk_message_box.h"
@@ -13,6 +14,7 @@
 #include "layout/layout.h"
 #include "lists/list_ctrl.h"
 #include "main_screen_fixture.h"
+#include "project/project.h"
 #include "screen_test_util.h"
 #include "screens/info_panel.h"
 #include "screens/main_menu.h"
@@ -177,6 +179,17 @@ protected:
                            "滨江花园三号楼一单元1201室全屋扫描");
     }
 
+    // The node as a layout build that doubted its placement leaves it: its
+    // match share (the info box's longest line then) and its alert on the plan.
+    void DoubtPlacement(int32_t nNode)
+    {
+        Project().UpdateNode(nNode, [](NodeInfo &t) {
+            t.match_share = 0.23f;
+            t.layout_alert = 3;
+        });
+        Plan().SetItemMask(ItemOf(nNode), Plan().GetItemMask(ItemOf(nNode)) | LAYOUT_MASK_ALERT);
+    }
+
     // Opens the project as a tap on its cell does, with both side panels.
     void OpenProject(const std::string &strGuid)
     {
@@ -278,6 +291,7 @@ TEST_F(ScreenFit, PopUpMenusAtTheNode)
     const std::string strGuid = MakeLongProject();
     Run([&] {
         OpenProject(strGuid);
+        DoubtPlacement(3);
         for (int32_t nNode : {1, 3}) {
             // Node 3 lies beyond the plan's bottom right corner: pan until it
             // shows, near that corner.
@@ -302,6 +316,8 @@ TEST_F(ScreenFit, PopUpMenusAtTheNode)
             InNextMenu([&](CDialog &dlg) {
                 bSeen = true;
                 ExpectFits(dynamic_cast<CVeskDialog &>(dlg), "node info box of node " + std::to_string(nNode));
+                if (nNode == 3)
+                    KeepScreen({&m_dlg, &dlg}, "node_info_alert");
                 dlg.EndDialog(IDCANCEL);
             });
             TapNode(nNode);

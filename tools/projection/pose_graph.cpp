@@ -8,9 +8,12 @@ namespace
 {
 
 constexpr double PI = 3.14159265358979323846;
-// Disagreement at which a link counts half: well above what a walk's drift
-// leaves between its first and last node, well below another wall's distance.
-constexpr double ROBUST_M = 0.1, ROBUST_RAD = 2.0 * PI / 180;
+// Disagreement at which a link counts half: first well above what a walk's
+// drift leaves between its first and last node, then, with the drift gone,
+// close to what two good links differ by, so that a link that matched another
+// wall (up to the 30 cm a link may move a node) hardly pulls.
+constexpr double ROBUST_M[] = {0.1, 0.05, 0.03, 0.02};
+constexpr double ROBUST_M_PER_RAD = 0.1 / (2.0 * PI / 180);
 
 // Nodes linked to the anchor through used links: the others have nothing to hold them.
 std::set<int> LinkedToAnchor(const std::map<int, Pose2> &mapPoses, const std::vector<NodeLink> &vLinks, int nAnchor)
@@ -38,7 +41,8 @@ cv::Matx33d Information(const NodeLink &l)
 }
 
 // One Gauss-Newton step over all links; the largest change comes back.
-double Step(std::map<int, Pose2> &mapPoses, const std::vector<NodeLink> &vLinks, const std::map<int, int> &mapIndex)
+double Step(std::map<int, Pose2> &mapPoses, const std::vector<NodeLink> &vLinks, const std::map<int, int> &mapIndex,
+            double dRobustM)
 {
     const int nVars = 3 * static_cast<int>(mapIndex.size());
     cv::Mat H = cv::Mat::zeros(nVars, nVars, CV_64F), b = cv::Mat::zeros(nVars, 1, CV_64F);
@@ -53,7 +57,8 @@ double Step(std::map<int, Pose2> &mapPoses, const std::vector<NodeLink> &vLinks,
                     std::remainder((pj.dDeg - pi.dDeg - l.tRel.dDeg) * PI / 180, 2 * PI));
         cv::Matx33d A(-c, -s, -s * dx + c * dy, s, -c, -c * dx - s * dy, 0, 0, -1);
         cv::Matx33d B(c, s, 0, -s, c, 0, 0, 0, 1);
-        double m2 = (e[0] * e[0] + e[1] * e[1]) / (ROBUST_M * ROBUST_M) + e[2] * e[2] / (ROBUST_RAD * ROBUST_RAD);
+        double dRad = dRobustM / ROBUST_M_PER_RAD;
+        double m2 = (e[0] * e[0] + e[1] * e[1]) / (dRobustM * dRobustM) + e[2] * e[2] / (dRad * dRad);
         cv::Matx33d W = Information(l) * (1.0 / (1.0 + m2));
         const std::pair<const cv::Matx33d *, std::map<int, int>::const_iterator> vSides[] = {{&A, itT}, {&B, itS}};
         for (const auto &[pJ1, it1] : vSides) {
@@ -96,9 +101,10 @@ int RefinePoses(std::map<int, Pose2> &mapPoses, const std::vector<NodeLink> &vLi
             mapIndex.emplace(nId, static_cast<int>(mapIndex.size()));
     if (mapIndex.empty())
         return 0;
-    for (int nIter = 0; nIter < 20; ++nIter)
-        if (Step(mapPoses, vLinks, mapIndex) < 1e-6)
-            break;
+    for (double dRobustM : ROBUST_M)
+        for (int nIter = 0; nIter < 10; ++nIter)
+            if (Step(mapPoses, vLinks, mapIndex, dRobustM) < 1e-6)
+                break;
     for (auto &[nId, p] : mapPoses)
         p.dDeg = std::remainder(p.dDeg, 360.0);
     return static_cast<int>(mapIndex.size());
