@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 
 namespace
 {
@@ -35,6 +36,28 @@ Pose2 Relative(const Pose2 &a, const Pose2 &b)
             std::remainder(b.dDeg - a.dDeg, 360.0)};
 }
 
+// The walls at standing height where the node sees the wall go on above
+// furniture height: the rooms' own walls in full detail, without furniture,
+// which two nodes see from different sides and would pull apart.
+std::vector<Point2> WallsBelowSolid(const NodeCloud &c)
+{
+    constexpr double CELL_M = 0.05;
+    auto key = [](double x, double y) {
+        return (static_cast<int64_t>(std::floor(x / CELL_M)) << 32) ^
+               static_cast<uint32_t>(static_cast<int32_t>(std::floor(y / CELL_M)));
+    };
+    std::unordered_set<int64_t> setSolid;
+    for (const Point2 &p : c.vHigh)
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                setSolid.insert(key(p.x + dx * CELL_M, p.y + dy * CELL_M));
+    std::vector<Point2> vOut;
+    for (const Point2 &p : c.vWall)
+        if (setSolid.count(key(p.x, p.y)))
+            vOut.push_back(p);
+    return vOut;
+}
+
 class CCloudCache
 {
 public:
@@ -50,7 +73,7 @@ public:
         NodeCloud c;
         if (LoadCloud(CloudPath(m_strFolder, nId), c))
             ClipCloudAtMirrors(c, m_mapNodes.at(nId).tPose, m_tMirrors);
-        return m_mapWalls[nId] = std::move(c.vHigh);
+        return m_mapWalls[nId] = WallsBelowSolid(c);
     }
     const LineCloud &Lines(int nId)
     {
