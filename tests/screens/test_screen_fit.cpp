@@ -3,8 +3,8 @@
 // way the operator opens it, each must lie on the screen, no two touch
 // targets may overlap, none may be cut by its window, and every text must fit
 // its control. With VESK_PICTURE_DIR set, each screen and dialog is also
-// kept as a picture (docs/ holds the main screen and the batch upload
-// manager of 1280 x 800).
+// kept as a picture, the info box of a doubted node among them (docs/ holds
+// the main screen and the batch upload manager of 1280 x 800).
 #include "app/config.h"
 #include "app/operator_app_panels.h"
 #include "controls/stn_ctrl.h"
@@ -16,6 +16,7 @@
 #include "layout/layout.h"
 #include "lists/list_ctrl.h"
 #include "main_screen_fixture.h"
+#include "project/project.h"
 #include "project/transfer_record.h"
 #include "screen_test_util.h"
 #include "screens/info_panel.h"
@@ -183,6 +184,17 @@ protected:
                            "滨江花园三号楼一单元1201室全屋扫描");
     }
 
+    // The node as a layout build that doubted its placement leaves it: its
+    // match share (the info box's longest line then) and its alert on the plan.
+    void DoubtPlacement(int32_t nNode)
+    {
+        Project().UpdateNode(nNode, [](NodeInfo &t) {
+            t.match_share = 0.23f;
+            t.layout_alert = 3;
+        });
+        Plan().SetItemMask(ItemOf(nNode), Plan().GetItemMask(ItemOf(nNode)) | LAYOUT_MASK_ALERT);
+    }
+
     // Opens the project as a tap on its cell does, with both side panels.
     void OpenProject(const std::string &strGuid)
     {
@@ -316,6 +328,7 @@ TEST_F(ScreenFit, PopUpMenusAtTheNode)
                               "{" + Entry("01", "ok") + "," + Entry("03", "failed: error -2") + "}"));
     Run([&] {
         OpenProject(strGuid);
+        DoubtPlacement(3);
         for (int32_t nNode : {1, 3}) {
             // Node 3 lies beyond the plan's bottom right corner: pan until it
             // shows, near that corner.
@@ -342,8 +355,7 @@ TEST_F(ScreenFit, PopUpMenusAtTheNode)
                 auto &box = dynamic_cast<CVeskDialog &>(dlg);
                 ExpectFits(box, "node info box of node " + std::to_string(nNode));
                 EXPECT_TRUE(ShowsText(box, nNode == 1 ? "传输: 已上传并校验" : "传输: 上传校验失败")) << nNode;
-                if (nNode == 1)
-                    KeepScreen({&m_dlg, &box}, "node_info");
+                KeepScreen({&m_dlg, &box}, nNode == 1 ? "node_info" : "node_info_alert");
                 dlg.EndDialog(IDCANCEL);
             });
             TapNode(nNode);
