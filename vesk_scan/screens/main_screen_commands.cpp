@@ -158,6 +158,7 @@ void CVeskOperatorDlg::RebuildPlan(int32_t nSceneId)
     SceneInfo tScene;
     if (m_pProject->GetScene(nSceneId, tScene))
         pLayout->SetItemCoordinateOffset(tScene.scene_x_offset, tScene.scene_y_offset);
+    ApplySiteCheckOutlines();
     pLayout->Invalidate();
 }
 

@@ -20,6 +20,7 @@
 #include "screens/pre_edit_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
+#include "screens/site_check_panel.h"
 #include "screens/window_session_host.h"
 #include "upgrade/version_catalogue.h"
 
@@ -248,6 +249,7 @@ void CVeskOperatorDlg::CreatePanels(int W, int H)
     Place places[] = {
         {PANEL_PROJECT_CTRL_MENU, std::make_unique<CProjectCtrlMenu>(), 0, 0, W / 5, H, false},
         {PANEL_PRE_EDIT_MENU, std::make_unique<CPreEditMenu>(), 0, 0, W / 5, H, false},
+        {PANEL_SITE_CHECK, std::make_unique<CSiteCheckPanel>(), 0, 0, W / 5, H, false},
         {PANEL_MAIN_MENU, std::make_unique<CMainMenu>(), -(W / 5), 0, W / 5, H, true},
         {PANEL_PROJECT_MNGR, std::make_unique<CProjectMngr>(), 0, 0, W, H, true},
     };
@@ -335,6 +337,11 @@ LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return OnMsgEditScene();
     case VESKMSG_SWITCH_SCENE:
         return OnMsgSwitchScene(static_cast<int32_t>(wParam));
+    case VESKMSG_SITE_CHECK_OUTLINE:
+        OnMsgSiteCheckOutline(reinterpret_cast<const std::vector<int32_t> *>(lParam));
+        return 0;
+    case VESKMSG_SITE_CHECK_SELECT:
+        return OnMsgSiteCheckSelect(static_cast<int32_t>(wParam));
     case VESKMSG_PREVIEW_READY: {
         std::vector<std::string> vPictures;
         if (m_pScan && m_pScan->Host().TakeNodePreview(vPictures))

@@ -178,6 +178,10 @@ private:
     BOOL OnMsgAddScene();
     BOOL OnMsgEditScene();
     BOOL OnMsgSwitchScene(int32_t nSceneId);
+    // The site check panel's marks on the plan (main_screen_site_check.cpp).
+    void OnMsgSiteCheckOutline(const std::vector<int32_t> *pvRed);
+    BOOL OnMsgSiteCheckSelect(int32_t nNodeId);
+    void ApplySiteCheckOutlines();
     int ItemOfNode(int32_t nNodeId) const;
     // The node's item on the plan changed by fnEdit and redrawn (nothing
     // when the plan does not show the node).
@@ -204,8 +208,9 @@ private:
     CAsyncExec m_asyncExec;
     std::unique_ptr<CInfoPanel> m_pInfoPanel;
     std::shared_ptr<CProject> m_pProject;
-    std::vector<std::string> m_vPreview; // the strip's pictures
-    std::vector<int> m_vMenuActions;     // the node action menu's entries, by position
+    std::vector<std::string> m_vPreview;  // the strip's pictures
+    std::vector<int32_t> m_vSiteCheckRed; // outlined on the plan while the site check is open
+    std::vector<int> m_vMenuActions;      // the node action menu's entries, by position
     // Before the parts below that post to its queues: members end in reverse
     // order, and the scan session's end still tells its threads to quit.
     std::shared_ptr<COperatorThreadState> m_pThreadState = std::make_shared<COperatorThreadState>();
