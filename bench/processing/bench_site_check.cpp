@@ -1,8 +1,9 @@
 // The site check of a 300-node project (three floors of 100 nodes, 2 m
 // apart, 120 verified files per node on disk, every node uploaded, marks on
-// each floor), against a reference in the same run: reading and parsing the
-// project's transfer record alone, which the check cannot do without. Runs
-// alternate, best of seven. Prints both times, their ratio and the goal.
+// each floor), against a reference in the same run: the console's own read
+// of the same transfer record into Json::Value (ReadTransferRecord), which
+// the check replaced with a lighter parse. Runs alternate, best of seven.
+// Prints both times, their ratio and the goal; exits 1 when the goal is missed.
 #include "processing/archive_paths.h"
 #include "processing/site_facts.h"
 #include "project/project.h"
@@ -54,8 +55,10 @@ void MakeProject(CProject &project)
             n.status = NODE_STATUS_DONE;
             n.pnode_id = nIndex == 0 ? 0 : t.node_id - 1;
         });
-        vMap[nScene] += std::to_string(t.node_id) + " 0 0 " + std::to_string(nIndex % 10 * 2000) + ".0 " +
-                        std::to_string(nIndex / 10 * 2000) + ".0 0.000 0.800\n";
+        // Rows of ten, walked to and fro: every node 2 m from the one before.
+        const int nRow = nIndex / 10, nColumn = nRow % 2 == 0 ? nIndex % 10 : 9 - nIndex % 10;
+        vMap[nScene] += std::to_string(t.node_id) + " 0 0 " + std::to_string(nColumn * 2000) + ".0 " +
+                        std::to_string(nRow * 2000) + ".0 0.000 0.800\n";
         MarkInfo m;
         m.scene_id = nScene, m.type = MARK_TYPE_WINDOW;
         if (nIndex == 0)
@@ -95,7 +98,16 @@ int main()
     TempDir dir;
     CProject project(dir.Sub("project"));
     fprintf(stderr, "making a project of %d nodes with %d files each...\n", kScenes * kNodesPerScene, kFilesPerNode);
-    MakeProject(project);
+    {
+        // The project's traces of its saves go to standard error: standard output is the result.
+        fflush(stdout);
+        const int fdOut = dup(STDOUT_FILENO);
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        MakeProject(project);
+        fflush(stdout);
+        dup2(fdOut, STDOUT_FILENO);
+        close(fdOut);
+    }
     double dCheck = 1e9, dReference = 1e9;
     bool bReady = false;
     for (int i = 0; i < 7; ++i) {
@@ -110,6 +122,7 @@ int main()
     }
     printf("site check of %d nodes (%d files each): %.1f ms (goal: under 100 ms), project %s\n",
            kScenes * kNodesPerScene, kFilesPerNode, dCheck, bReady ? "ready" : "not ready");
-    printf("reading the transfer record alone: %.1f ms; ratio %.2f\n", dReference, dCheck / dReference);
+    printf("reference, reading the transfer record into Json::Value: %.1f ms; ratio %.2f\n", dReference,
+           dCheck / dReference);
     return dCheck < 100 && bReady ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // The site check's facts read from a real project folder: placed positions
 // from the scene's map, doubts from its alerts, the verified and uploaded
-// hops from the transfer record against the files on disk; and the mailed
+// hops from the transfer record against the folders on disk; and the mailed
 // report built from them.
 #include "placement_check.h"
 #include "processing/archive_paths.h"
@@ -130,8 +130,10 @@ TEST_F(SiteFacts, NodeMissingFromTheMapIsNotPlaced)
 TEST_F(SiteFacts, VerifiedFollowsTheRecordAndTheDisk)
 {
     EXPECT_EQ(Facts(GatherSiteFacts(m_project), 1).strVerified, "ok");
+    // A file deleted, a folder emptied by a new scan: missing. (A changed
+    // size or CRC is for "project verify", which reads every file.)
     std::filesystem::remove(Input(2));
-    ASSERT_TRUE(WriteTextFile(Input(3), "123"));
+    std::filesystem::remove_all(std::filesystem::path(Input(3)).parent_path());
     NodeInfo t;
     m_project.AddNode(t, 0, 0); // never verified
     ASSERT_TRUE(RecordTransferHop(m_project.GetProjectFolder(), NodeFolderName(1), TRANSFER_HOP_LOCAL,
@@ -139,7 +141,7 @@ TEST_F(SiteFacts, VerifiedFollowsTheRecordAndTheDisk)
     const std::vector<SiteSceneFacts> v = GatherSiteFacts(m_project);
     EXPECT_EQ(Facts(v, 1).strVerified, "failed: h0_v0_color.jpg is short");
     EXPECT_EQ(Facts(v, 2).strVerified, "missing");
-    EXPECT_EQ(Facts(v, 3).strVerified, "changed");
+    EXPECT_EQ(Facts(v, 3).strVerified, "missing");
     EXPECT_EQ(Facts(v, 4).strVerified, "not yet");
 }
 

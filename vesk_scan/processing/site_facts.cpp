@@ -7,10 +7,14 @@
 #include "project/project_paths.h"
 #include "project/transfer_record.h"
 
+#include <dirent.h>
 #include <filesystem>
 #include <map>
-#include <set>
-#include <sys/stat.h>
+#include <memory>
+#include <rapidjson/document.h>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -20,42 +24,94 @@ std::string FileName(const std::string &strPath)
     return std::filesystem::path(strPath).filename().string();
 }
 
-// The record's local hop, and the files it names still on disk at their size.
-std::string VerifiedState(const std::string &strInput, const Json::Value &jsEntry)
+using JsonValue = rapidjson::Value;
+
+// The member of an object, or null.
+const JsonValue *Member(const JsonValue *p, const char *pszName)
 {
-    const Json::Value &jsDevice = jsEntry[TRANSFER_HOP_DEVICE];
-    const Json::Value &jsLocal = jsEntry[TRANSFER_HOP_LOCAL];
-    if (!jsDevice.isObject() || !jsLocal.isObject())
+    if (p == nullptr || !p->IsObject())
+        return nullptr;
+    const auto it = p->FindMember(pszName);
+    return it == p->MemberEnd() ? nullptr : &it->value;
+}
+
+std::string StateOf(const JsonValue *pHop)
+{
+    const JsonValue *p = Member(pHop, "state");
+    return p != nullptr && p->IsString() ? std::string(p->GetString(), p->GetStringLength()) : "";
+}
+
+// The names in a folder, read once: a listing per node folder is much
+// cheaper than a stat per file (a project holds tens of thousands).
+class CFolderNames
+{
+public:
+    const std::unordered_set<std::string> &Names(const std::string &strFolder)
+    {
+        auto it = m_mapFolders.find(strFolder);
+        if (it == m_mapFolders.end())
+            it = m_mapFolders.emplace(strFolder, List(strFolder)).first;
+        return it->second;
+    }
+
+private:
+    static std::unordered_set<std::string> List(const std::string &strFolder)
+    {
+        std::unordered_set<std::string> setNames;
+        std::unique_ptr<DIR, int (*)(DIR *)> pDir(opendir(strFolder.c_str()), closedir);
+        if (pDir == nullptr)
+            return setNames;
+        while (const dirent *pEntry = readdir(pDir.get()))
+            setNames.insert(pEntry->d_name);
+        return setNames;
+    }
+    std::unordered_map<std::string, std::unordered_set<std::string>> m_mapFolders;
+};
+
+// The record's device and local hops, and every file the local hop names
+// still in its folder. Sizes and CRCs are checked again by "project verify".
+std::string VerifiedState(const std::string &strInput, const JsonValue *pEntry, CFolderNames &folders)
+{
+    const JsonValue *pDevice = Member(pEntry, TRANSFER_HOP_DEVICE);
+    const JsonValue *pLocal = Member(pEntry, TRANSFER_HOP_LOCAL);
+    if (pDevice == nullptr || pLocal == nullptr || !pDevice->IsObject() || !pLocal->IsObject())
         return "not yet";
-    if (jsDevice["state"].asString() != "ok")
-        return jsDevice["state"].asString();
-    if (jsLocal["state"].asString() != "ok")
-        return jsLocal["state"].asString();
-    const Json::Value &jsFiles = jsLocal["files"];
-    if (!jsFiles.isObject() || jsFiles.empty())
+    if (StateOf(pDevice) != "ok")
+        return StateOf(pDevice);
+    if (StateOf(pLocal) != "ok")
+        return StateOf(pLocal);
+    const JsonValue *pFiles = Member(pLocal, "files");
+    if (pFiles == nullptr || !pFiles->IsObject() || pFiles->MemberCount() == 0)
         return "not yet";
-    for (auto it = jsFiles.begin(); it != jsFiles.end(); ++it) {
-        struct stat tStat {
-        };
-        if (stat((strInput + it.name()).c_str(), &tStat) != 0)
+    // A node's files lie in a few folders, one after the other in the record.
+    std::string strLastFolder = "\n";
+    const std::unordered_set<std::string> *pNames = nullptr;
+    for (auto it = pFiles->MemberBegin(); it != pFiles->MemberEnd(); ++it) {
+        const std::string_view svFile(it->name.GetString(), it->name.GetStringLength());
+        const size_t nSlash = svFile.rfind('/');
+        const std::string_view svFolder =
+            nSlash == std::string_view::npos ? std::string_view() : svFile.substr(0, nSlash);
+        if (pNames == nullptr || svFolder != strLastFolder) {
+            strLastFolder = svFolder;
+            pNames = &folders.Names(strInput + strLastFolder);
+        }
+        if (pNames->count(std::string(svFile.substr(nSlash + 1))) == 0)
             return "missing";
-        if (tStat.st_size != (*it)["size"].asInt64())
-            return "changed";
     }
     return "ok";
 }
 
 // On some target every one of the node's archives arrived verified.
-bool UploadedState(const Json::Value &jsEntry, const std::vector<std::string> &vArchives)
+bool UploadedState(const JsonValue *pEntry, const std::vector<std::string> &vArchives)
 {
-    const Json::Value &jsServer = jsEntry[TRANSFER_HOP_SERVER];
-    if (!jsServer.isObject() || vArchives.empty())
+    const JsonValue *pServer = Member(pEntry, TRANSFER_HOP_SERVER);
+    if (pServer == nullptr || !pServer->IsObject() || vArchives.empty())
         return false;
-    for (auto itTarget = jsServer.begin(); itTarget != jsServer.end(); ++itTarget) {
-        const Json::Value &jsArchives = (*itTarget)["archives"];
-        bool bAll = jsArchives.isObject();
+    for (auto itTarget = pServer->MemberBegin(); itTarget != pServer->MemberEnd(); ++itTarget) {
+        const JsonValue *pArchives = Member(&itTarget->value, "archives");
+        bool bAll = pArchives != nullptr;
         for (const std::string &strName : vArchives)
-            bAll = bAll && jsArchives[strName]["state"].asString() == "ok";
+            bAll = bAll && StateOf(Member(pArchives, strName.c_str())) == "ok";
         if (bAll)
             return true;
     }
@@ -87,16 +143,17 @@ ScenePlacements ReadPlacements(const CProject &project, int32_t nSceneId)
     return t;
 }
 
-SiteNodeFacts NodeFacts(const NodeInfo &tNode, const Json::Value &jsEntry, const std::string &strInput,
-                        const std::vector<std::string> &vArchives, const ScenePlacements &tPlaced)
+SiteNodeFacts NodeFacts(const NodeInfo &tNode, const JsonValue *pEntry, const std::string &strInput,
+                        CFolderNames &folders, const std::vector<std::string> &vArchives,
+                        const ScenePlacements &tPlaced)
 {
     SiteNodeFacts t;
     t.nNodeId = tNode.node_id;
     t.nLinkId = tNode.standalone ? -1 : tNode.pnode_id;
     t.nStatus = tNode.status;
     t.nType = tNode.type;
-    t.strVerified = VerifiedState(strInput, jsEntry);
-    t.bUploaded = UploadedState(jsEntry, vArchives);
+    t.strVerified = VerifiedState(strInput, pEntry, folders);
+    t.bUploaded = UploadedState(pEntry, vArchives);
     auto it = tPlaced.mapPlaced.find(tNode.node_id);
     if (it != tPlaced.mapPlaced.end()) {
         // Parsed at one millimetre per pixel: whole millimetres, y down.
@@ -114,7 +171,14 @@ SiteNodeFacts NodeFacts(const NodeInfo &tNode, const Json::Value &jsEntry, const
 
 std::vector<SiteSceneFacts> GatherSiteFacts(const CProject &project)
 {
-    const Json::Value jsRecord = ReadTransferRecord(project.GetProjectFolder());
+    // The record grows with every file of every node: rapidjson reads it in
+    // a fraction of the time a tree of Json::Value takes.
+    std::string strRecord;
+    rapidjson::Document docRecord;
+    if (ReadRegularFile(TransferRecordPath(project.GetProjectFolder()), strRecord) == FileReadResult::Ok)
+        docRecord.ParseInsitu(strRecord.data());
+    const JsonValue *pRecord = docRecord.HasParseError() || !docRecord.IsObject() ? nullptr : &docRecord;
+    CFolderNames folders;
     const std::string strInput = project.GetProjectFolder() + "/input/";
     // The archives each node's upload makes, by record entry.
     std::map<std::string, std::vector<std::string>> mapArchives;
@@ -145,8 +209,8 @@ std::vector<SiteSceneFacts> GatherSiteFacts(const CProject &project)
         if (it == mapSceneIndex.end())
             continue; // a node of no scene cannot be shown or walked again
         const std::string strEntry = NodeFolderName(tNode.node_id);
-        vScenes[it->second].vNodes.push_back(
-            NodeFacts(tNode, jsRecord[strEntry], strInput, mapArchives[strEntry], mapPlacements[tNode.scene_id]));
+        vScenes[it->second].vNodes.push_back(NodeFacts(tNode, Member(pRecord, strEntry.c_str()), strInput, folders,
+                                                       mapArchives[strEntry], mapPlacements[tNode.scene_id]));
     }
     return vScenes;
 }

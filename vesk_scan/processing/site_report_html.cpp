@@ -14,8 +14,8 @@ namespace
 {
 
 // BGR; the same hues the console's panel uses, dark enough for white text.
-const cv::Scalar LEVEL_COLORS[] = {cv::Scalar(50, 125, 46), cv::Scalar(0, 110, 200), cv::Scalar(40, 40, 198)};
-const char *const LEVEL_CSS[] = {"#2e7d32", "#c86e00", "#c62828"};
+const cv::Scalar LEVEL_COLORS[] = {cv::Scalar(50, 125, 46), cv::Scalar(0, 82, 163), cv::Scalar(40, 40, 198)};
+const char *const LEVEL_CSS[] = {"#2e7d32", "#a35200", "#c62828"};
 constexpr int PLAN_W = 800, PLAN_H = 600;
 
 std::string Base64(const std::string &strBytes)

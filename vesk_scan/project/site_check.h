@@ -26,7 +26,7 @@ struct SiteNodeFacts {
     int32_t nStatus = 0; // NodeStatus
     int32_t nType = 0;   // NodeType
     // "ok" when the transfer record holds the node's files verified against
-    // the device's summary and they are still on disk at their size; else why.
+    // the device's summary and they are all still in their folders; else why.
     std::string strVerified;
     bool bUploaded = false;  // every archive of the node verified on a server
     bool bPlaced = false;    // in the scene's projection map
