@@ -97,6 +97,12 @@ std::string SceneSection(const SiteSceneFacts &tScene, const SiteSceneCheck &tCh
     const std::string strPng = SitePlanPng(tScene, tCheck);
     if (!strPng.empty())
         s += "<img alt=\"plan\" src=\"data:image/png;base64," + Base64(strPng) + "\">\n";
+    std::string strUnplaced;
+    for (const SiteNodeFacts &t : tScene.vNodes)
+        if (!t.bPlaced)
+            strUnplaced += (strUnplaced.empty() ? "" : ", ") + std::to_string(t.nNodeId);
+    if (!strUnplaced.empty())
+        s += "<p>不在平面图上的采集点: " + strUnplaced + "</p>\n";
     s += "<table>\n<tr><th>检查项</th><th>结果</th><th>采集点</th></tr>\n";
     for (const SiteRuleResult &tRule : tCheck.vRules) {
         std::string strNodes;

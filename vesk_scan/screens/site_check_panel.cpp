@@ -78,7 +78,6 @@ BOOL CSiteCheckPanel::OnPreInitCtrls(CVeskCtrlArray &table)
                      .y = yList,
                      .cx = W - 8,
                      .cy = std::max(kIcon + 8, H - yList - kButton - 16),
-                     .nFontSize = 20,
                      .crBack = kBlack,
                      .crText = kWhite,
                      .crLine = kRowLine});
@@ -103,8 +102,11 @@ BOOL CSiteCheckPanel::OnPostInitCtrls()
     m_pIcons = std::make_unique<CVeskImageList>(kIcon, kIcon);
     for (const char *pszIcon : kLevelIcons)
         m_pIcons->Add(pszIcon);
-    if (auto *pList = dynamic_cast<CVeskList *>(GetCtrl(IDC_LIST)))
+    if (auto *pList = dynamic_cast<CVeskList *>(GetCtrl(IDC_LIST))) {
         pList->SetImageList(m_pIcons.get());
+        // The table's size is for statics; the list takes its font here (20-pixel em).
+        pList->SetFont(VeskFont{"", -20, 400, false});
+    }
     return TRUE;
 }
 
