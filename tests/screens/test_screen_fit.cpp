@@ -266,7 +266,7 @@ TEST_F(ScreenFit, SiteCheckPanel)
         OpenProject(strGuid);
         CVeskDialog &ctrl = Panel(PANEL_PROJECT_CTRL_MENU);
         ::TapCtrl(ctrl, CProjectCtrlMenu::IDC_SITE_CHECK);
-        CVeskDialog &panel = Panel(PANEL_SITE_CHECK);
+        CVeskDialog &panel = *m_dlg.GetSiteCheckPanel();
         ASSERT_TRUE(WaitUntil([&] { return panel.IsWindowVisible(); }));
         PumpEvents(50);
         ExpectFits(panel, "site check panel", true);

@@ -24,7 +24,7 @@ namespace
 class SiteCheckPanelTest : public MainScreenTest
 {
 protected:
-    CSiteCheckPanel &Panel() { return *dynamic_cast<CSiteCheckPanel *>(GetPanel(PANEL_SITE_CHECK)); }
+    CSiteCheckPanel &Panel() { return *m_dlg.GetSiteCheckPanel(); }
     CVeskDialog &CtrlMenu() { return *dynamic_cast<CVeskDialog *>(GetPanel(PANEL_PROJECT_CTRL_MENU)); }
 
     bool HasMask(int32_t nNode, DWORD dwMask) { return (Plan().GetItemMask(ItemOf(nNode)) & dwMask) != 0; }

@@ -11,7 +11,6 @@ enum PanelSlot {
     PANEL_MAIN_MENU = 0,
     PANEL_PROJECT_CTRL_MENU = 1,
     PANEL_OPERATOR_DLG = 2,
-    PANEL_SITE_CHECK = 3, // the site check panel, in a slot the design leaves empty
     PANEL_PROJECT_MNGR = 5,
     PANEL_PRE_EDIT_MENU = 6,
     PANEL_COUNT = 7,

@@ -331,6 +331,7 @@ BOOL CVeskOperatorDlg::OnMsgCloseProject()
         break;
     }
     LeaveEditMode();
+    m_vSiteCheckRed.clear(); // the next project's nodes are not this one's
     // Whatever happened while it was open (scenes, scans, an upload), the
     // project manager's cell of this project shows its live header and the
     // pictures now on disk.

@@ -520,8 +520,7 @@ void CProjectCtrlMenu::OnStnClicked(int id)
         break;
     case IDC_SITE_CHECK:
     case IDC_SITE_CHECK_IMAGE:
-        if (auto *pPanel = dynamic_cast<CSiteCheckPanel *>(GetPanel(PANEL_SITE_CHECK)))
-            pPanel->Open();
+        SendToMain(VESKMSG_SITE_CHECK_OPEN);
         break;
     case IDC_UPLOAD:
     case IDC_UPLOAD_IMAGE:

@@ -1,9 +1,10 @@
-// CSiteCheckPanel: "现场检查", the left-hand panel (panel slot 3) that tells
+// CSiteCheckPanel: "现场检查", the left-hand panel that tells
 // the crew, before it packs up, whether each scene of the open project is
 // ready to leave: each scene's six rules with a level icon and word, and
 // under each rule the nodes it names. Tapping a node's row selects it on
 // the plan; while the panel is open the plan outlines every red node in red.
-// It alternates with the scan control menu, as the pre-edit menu does.
+// It alternates with the scan control menu, as the pre-edit menu does; the
+// main screen owns it and opens it on VESKMSG_SITE_CHECK_OPEN.
 #pragma once
 
 #include "dialog/vesk_dialog.h"
@@ -20,6 +21,8 @@ constexpr UINT VESKMSG_SITE_CHECK_OUTLINE = 0x450;
 // To the main screen: select node wParam on the plan (switching to its
 // scene) and bring it into view. Answers nonzero when it did.
 constexpr UINT VESKMSG_SITE_CHECK_SELECT = 0x451;
+// To the main screen: check the open project and show the panel.
+constexpr UINT VESKMSG_SITE_CHECK_OPEN = 0x452;
 
 class CSiteCheckPanel : public CVeskDialog
 {

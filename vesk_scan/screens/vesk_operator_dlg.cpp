@@ -249,7 +249,6 @@ void CVeskOperatorDlg::CreatePanels(int W, int H)
     Place places[] = {
         {PANEL_PROJECT_CTRL_MENU, std::make_unique<CProjectCtrlMenu>(), 0, 0, W / 5, H, false},
         {PANEL_PRE_EDIT_MENU, std::make_unique<CPreEditMenu>(), 0, 0, W / 5, H, false},
-        {PANEL_SITE_CHECK, std::make_unique<CSiteCheckPanel>(), 0, 0, W / 5, H, false},
         {PANEL_MAIN_MENU, std::make_unique<CMainMenu>(), -(W / 5), 0, W / 5, H, true},
         {PANEL_PROJECT_MNGR, std::make_unique<CProjectMngr>(), 0, 0, W, H, true},
     };
@@ -261,6 +260,12 @@ void CVeskOperatorDlg::CreatePanels(int W, int H)
         SetPanel(p.nSlot, p.pPanel.get());
         m_panels[p.nSlot] = std::move(p.pPanel);
     }
+    // In the scan control menu's place when its entry is tapped.
+    m_pSiteCheck = std::make_unique<CSiteCheckPanel>();
+    m_pSiteCheck->SetBackColor(0);
+    m_pSiteCheck->PreSetSize(0, 0, W / 5, H);
+    m_pSiteCheck->Create(nullptr);
+    m_pSiteCheck->ShowWindow(SW_HIDE);
     m_pInfoPanel->SetBackColor(0);
     m_pInfoPanel->PreSetSize(W / 3, H / 3, W / 3, H / 2);
     m_pInfoPanel->Create(this);
@@ -342,6 +347,10 @@ LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case VESKMSG_SITE_CHECK_SELECT:
         return OnMsgSiteCheckSelect(static_cast<int32_t>(wParam));
+    case VESKMSG_SITE_CHECK_OPEN:
+        if (m_pProject != nullptr && m_pSiteCheck)
+            m_pSiteCheck->Open();
+        return m_pProject != nullptr;
     case VESKMSG_PREVIEW_READY: {
         std::vector<std::string> vPictures;
         if (m_pScan && m_pScan->Host().TakeNodePreview(vPictures))

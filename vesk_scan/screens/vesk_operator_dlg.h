@@ -27,6 +27,7 @@ class CMainScreenUpload;
 class CInfoPanel;
 class CVeskLayout;
 class CWindowSessionHost;
+class CSiteCheckPanel;
 
 // wParam of VESKMSG_QUIT from the quit signals (SIGTERM, SIGINT): a running
 // scan is stopped without asking.
@@ -117,6 +118,8 @@ public:
     // The control with this id, or null.
     CWnd *GetCtrl(int id) const;
     BOOL IsEditMode() const { return m_bEditMode; }
+    // The site check panel (not in the panel table, whose free slots stay free).
+    CSiteCheckPanel *GetSiteCheckPanel() const { return m_pSiteCheck.get(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -220,6 +223,7 @@ private:
     std::unique_ptr<CMainScreenLayout> m_pLayoutSide;
     std::unique_ptr<CMainScreenUpload> m_pUpload;
     std::unique_ptr<CVeskDialog> m_panels[7];
+    std::unique_ptr<CSiteCheckPanel> m_pSiteCheck;
     BOOL m_bStopping = FALSE;
     BOOL m_bQuitWithoutQuestions = FALSE;
     BOOL m_bQuitRunning = FALSE;
