@@ -4,21 +4,25 @@
 // targets may overlap, none may be cut by its window, and every text must fit
 // its control. With VESK_PICTURE_DIR set, the main screen and the batch
 // upload manager are also kept as pictures (docs/ holds those of 1280 x 800).
+#include "app/config.h"
 #include "app/operator_app_panels.h"
 #include "controls/stn_ctrl.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_static.h"
 #include "device/session_messages.h"
+#include "dialog/ui_functions.h"
 #include "dialog/vesk_dialog.h"
 #include "layout/layout.h"
 #include "lists/list_ctrl.h"
 #include "main_screen_fixture.h"
+#include "project/transfer_record.h"
 #include "screen_test_util.h"
 #include "screens/info_panel.h"
 #include "screens/main_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
 #include "screens/site_check_panel.h"
+#include "screens/upload_mngr.h"
 #include "screens/wait_dialog.h"
 #include "window/dialog.h"
 #include "window_test_util.h"
@@ -293,9 +297,27 @@ TEST_F(ScreenFit, DialogsOfTheMainScreen)
     });
 }
 
+// Whether a control of the dialog shows the text.
+bool ShowsText(const CVeskDialog &dlg, const std::string &strText)
+{
+    for (const _VeskCtrl &r : dlg.GetCtrlTable())
+        if (r.pWnd != nullptr && r.pWnd->GetWindowText().find(strText) != std::string::npos)
+            return true;
+    return false;
+}
+
 TEST_F(ScreenFit, PopUpMenusAtTheNode)
 {
     const std::string strGuid = MakeLongProject();
+    // Node 1 all on the server, node 3's upload failed: the info box's longest stage lines.
+    auto Entry = [](const std::string &strNode, const std::string &strState) {
+        const std::string strName = "color_location_" + strNode + ".7z";
+        return "\"location_" + strNode + "\":{\"archive\":{\"state\":\"ok\",\"archives\":{\"" + strName +
+               "\":{\"state\":\"ok\"}}},\"server\":{\"oss\":{\"state\":\"" + strState + "\",\"archives\":{\"" +
+               strName + "\":{\"state\":\"" + strState + "\"}}}}}";
+    };
+    ASSERT_TRUE(WriteTextFile(TransferRecordPath(GetConfig().GetProjectRoot() + "/" + strGuid),
+                              "{" + Entry("01", "ok") + "," + Entry("03", "failed: error -2") + "}"));
     Run([&] {
         OpenProject(strGuid);
         for (int32_t nNode : {1, 3}) {
@@ -321,7 +343,11 @@ TEST_F(ScreenFit, PopUpMenusAtTheNode)
             bSeen = false;
             InNextMenu([&](CDialog &dlg) {
                 bSeen = true;
-                ExpectFits(dynamic_cast<CVeskDialog &>(dlg), "node info box of node " + std::to_string(nNode));
+                auto &box = dynamic_cast<CVeskDialog &>(dlg);
+                ExpectFits(box, "node info box of node " + std::to_string(nNode));
+                EXPECT_TRUE(ShowsText(box, nNode == 1 ? "传输: 已上传并校验" : "传输: 上传校验失败")) << nNode;
+                if (nNode == 1)
+                    KeepScreen({&m_dlg, &box}, "node_info");
                 dlg.EndDialog(IDCANCEL);
             });
             TapNode(nNode);
@@ -352,6 +378,9 @@ TEST_F(ScreenFit, BatchUploadManager)
         InNextDialog([&](CDialog &dlg) {
             bSeen = true;
             auto &upload = dynamic_cast<CVeskDialog &>(dlg);
+            // The speed line at its widest, as while an upload runs.
+            if (CWnd *pSpeed = upload.GetChild(upload.CtrlId2Idx(CUploadMngr::IDC_SPEED)))
+                VeskUI_FillStringCenterAligned(pSpeed, "999.9 MB/s, 剩余 99:59:59");
             ExpectFits(upload, "batch upload manager", true);
             KeepScreen({&mngr, &upload}, "upload_mngr");
             // "退 出" is drawn and closes the idle dialog.

@@ -197,6 +197,28 @@ TEST_F(PopMenu, ChoosingAnEntryPostsItsPositionAfterTheMenuClosed)
     EXPECT_EQ(rc.top, 60);
 }
 
+// The width follows the widest entry as drawn, not the one of most
+// characters: wide characters outweigh a longer run of digits.
+TEST_F(PopMenu, TheWidestEntryAsDrawnSetsTheWidth)
+{
+    const char *const kDigits = "扫描用时:00:00", *const kWide = "传输: 已上传并校验"; // ten characters each
+    CVeskMenuItemArray items = Items({kDigits, kWide, "1.1.1.1.1.1"});
+    CRect rc;
+    int nWide = 0, nDigits = 0, nLongest = 0;
+    RunSoon([&] {
+        ActiveBox()->GetWindowRect(&rc);
+        HWND hMeasure = ActiveBox()->GetChild(0)->GetSafeHwnd();
+        nWide = VeskUI_MeasureString(hMeasure, kWide);
+        nDigits = VeskUI_MeasureString(hMeasure, kDigits);
+        nLongest = VeskUI_MeasureString(hMeasure, "1.1.1.1.1.1");
+        ActiveBox()->EndDialog(IDCANCEL);
+    });
+    VeskUI_PopInfoBox(&owner, 3, items, 0, 0, -1);
+    ASSERT_GT(nWide, nDigits);
+    ASSERT_GT(nWide, nLongest) << "the case needs its widest entry to have fewer characters than another";
+    EXPECT_EQ(rc.Width(), nWide + 20);
+}
+
 // A menu asked for near the right or bottom edge moves in so that it stays
 // whole on the screen; elsewhere it opens where it was asked.
 TEST_F(PopMenu, StaysOnTheScreenNearItsEdges)

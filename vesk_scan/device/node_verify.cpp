@@ -45,13 +45,10 @@ bool VerifyNodeContent(CProject &project, int32_t nNode, std::vector<DownloadReq
     } else {
         const ExpectedFileTable mapExpected = project.GetExpectedFiles();
         for (const DespItem &t : ParseNodeSummary(strSummary)) {
-            auto it = mapExpected.find(t.strKind + t.strSuffix);
-            if (it == mapExpected.end())
+            const std::string strRelative = SummaryItemInputPath(t, mapExpected, nNode);
+            if (strRelative.empty())
                 continue;
-            char szName[64];
-            snprintf(szName, sizeof(szName), "/h%d_v%d", t.h, t.v);
-            std::string strLocal =
-                strInput + "/" + it->second.first + "/" + NodeFolderName(nNode) + szName + t.strSuffix;
+            std::string strLocal = strInput + "/" + strRelative;
             int64_t nOnDisk = static_cast<int64_t>(FileSize(strLocal));
             if (nOnDisk == t.nSize)
                 continue;

@@ -57,21 +57,17 @@ BOOL CVeskPopMenuDlg::OnInitDialog()
 
 int CVeskPopMenuDlg::MeasureWidestEntry()
 {
-    // The longest text by characters; the first one on a tie.
-    const _VeskMenuItem *pLongest = nullptr;
-    qsizetype nLongest = -1;
-    for (const _VeskMenuItem &item : m_items) {
-        qsizetype n = QString::fromUtf8(item.szMenuText, qstrnlen(item.szMenuText, sizeof item.szMenuText)).size();
-        if (n > nLongest) {
-            nLongest = n;
-            pLongest = &item;
-        }
-    }
+    // Measured, not counted: a line of wide characters is wider than a
+    // longer one of digits, and would be cut.
     CWnd *pMeasure = GetChild(0);
-    if (!pLongest || !pMeasure)
+    if (!pMeasure)
         return 0;
-    std::string text(pLongest->szMenuText, qstrnlen(pLongest->szMenuText, sizeof pLongest->szMenuText));
-    return VeskUI_MeasureString(pMeasure->GetSafeHwnd(), text);
+    int nWidest = 0;
+    for (const _VeskMenuItem &item : m_items) {
+        std::string text(item.szMenuText, qstrnlen(item.szMenuText, sizeof item.szMenuText));
+        nWidest = std::max(nWidest, VeskUI_MeasureString(pMeasure->GetSafeHwnd(), text));
+    }
+    return nWidest;
 }
 
 BOOL CVeskPopMenuDlg::OnPreInitCtrls(CVeskCtrlArray &table)
