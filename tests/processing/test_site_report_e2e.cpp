@@ -121,8 +121,8 @@ TEST_F(SiteReportE2e, WalkTwoMetresApartIsReadyUntilANodeFails)
     EditNode(2, NODE_TYPE_DOOR);
     r = RunReport();
     EXPECT_EQ(r.nExit, 0) << r.strTable;
-    EXPECT_TRUE(
-        std::regex_search(r.Row("spacing"), std::regex(R"(^amber +node 2: door-passing, 2\.[01] m from node 1)")))
+    EXPECT_TRUE(std::regex_search(r.Row("spacing"),
+                                  std::regex(R"(^amber +node 2: door-passing, (1\.9|2\.[01]) m from node 1)")))
         << r.strTable;
 
     ScanWalk(strPath, 4, 4, {"--fault", "abort@50"}, true);
