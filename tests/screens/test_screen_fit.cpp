@@ -23,6 +23,7 @@
 #include "screens/main_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
+#include "screens/site_check_panel.h"
 #include "screens/upload_mngr.h"
 #include "screens/wait_dialog.h"
 #include "window/dialog.h"
@@ -285,6 +286,25 @@ TEST_F(ScreenFit, MainScreenWithItsPanels)
         ExpectFits(pre, "pre-edit menu");
         KeepScreen({&m_dlg, &pre}, "pre_edit_menu");
         pre.ShowWindow(SW_HIDE);
+    });
+}
+
+// The site check panel in the scan control menu's place, opened by its entry,
+// over a project with red nodes (outlined on the plan beside it).
+TEST_F(ScreenFit, SiteCheckPanel)
+{
+    const std::string strGuid = MakeLongProject();
+    Run([&] {
+        OpenProject(strGuid);
+        CVeskDialog &ctrl = Panel(PANEL_PROJECT_CTRL_MENU);
+        ::TapCtrl(ctrl, CProjectCtrlMenu::IDC_SITE_CHECK);
+        CVeskDialog &panel = *m_dlg.GetSiteCheckPanel();
+        ASSERT_TRUE(WaitUntil([&] { return panel.IsWindowVisible(); }));
+        PumpEvents(50);
+        ExpectFits(panel, "site check panel", true);
+        KeepScreen({&m_dlg, &panel}, "site_check");
+        ::TapCtrl(panel, CSiteCheckPanel::IDC_BACK);
+        EXPECT_TRUE(WaitUntil([&] { return ctrl.IsWindowVisible(); }));
     });
 }
 

@@ -180,6 +180,7 @@ void CVeskOperatorDlg::RebuildPlan(int32_t nSceneId)
     SceneInfo tScene;
     if (m_pProject->GetScene(nSceneId, tScene))
         pLayout->SetItemCoordinateOffset(tScene.scene_x_offset, tScene.scene_y_offset);
+    ApplySiteCheckOutlines();
     pLayout->Invalidate();
 }
 
@@ -352,6 +353,7 @@ BOOL CVeskOperatorDlg::OnMsgCloseProject()
         break;
     }
     LeaveEditMode();
+    m_vSiteCheckRed.clear(); // the next project's nodes are not this one's
     // Whatever happened while it was open (scenes, scans, an upload), the
     // project manager's cell of this project shows its live header and the
     // pictures now on disk.

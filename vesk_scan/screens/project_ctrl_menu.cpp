@@ -12,6 +12,7 @@
 #include "dialog/ui_functions.h"
 #include "screens/dialog_kit.h"
 #include "screens/main_screen_layout.h"
+#include "screens/site_check_panel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -162,11 +163,17 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     const int nRowHeight = Target(52);
     const int nStep = nRowHeight + (m_bCompact ? 4 : std::max(8, Gap(20)));
     const int nLine = m_bCompact ? 44 : std::max(52, 40 + Gap(20));
-    const int nRows = bMarks ? 4 : 3;
     constexpr int kRateLine = 28; // the upload's speed under its bar
-    const int nBelowPie = Space(16) + 32 + Space(12) + 30 + Space(24) + (nRows - 1) * nStep + nRowHeight + 4 + 30 +
-                          kRateLine + (m_bCompact ? 4 : 8) + 2 * nLine + 2;
-    const int nPie = std::clamp(H - y - nBelowPie, m_bCompact ? 64 : 80, std::min(W - 40, static_cast<int>(240 * f)));
+    const int nMinPie = m_bCompact ? 64 : 80;
+    auto BelowPie = [&](int nRows) {
+        return Space(16) + 32 + Space(12) + 30 + Space(24) + (nRows - 1) * nStep + nRowHeight + 4 + 30 + kRateLine +
+               (m_bCompact ? 4 : 8) + 2 * nLine + 2;
+    };
+    // Where a row more would leave the pie under its minimum (a low screen
+    // with the marks row), the marks and the site check share one row.
+    const bool bShared = bMarks && H - y - BelowPie(5) < nMinPie;
+    const int nBelowPie = BelowPie(bMarks && !bShared ? 5 : 4);
+    const int nPie = std::clamp(H - y - nBelowPie, nMinPie, std::min(W - 40, static_cast<int>(240 * f)));
     if (m_bCompact)
         Text(IDC_SCAN_LABEL, 0, y + (nPie - 30) / 2, (W - nPie) / 2, 30, 20, VESK_TRANSPARENT, kLightText);
     table.push_back({.nKind = CTRLKIND_PIEBAR,
@@ -192,7 +199,14 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
         Image(idImage, 24, y + (nRowHeight - 48) / 2, 48, 48);
         Text(idButton, 84, y, cx, nRowHeight, nButtonFont, kButtonBack, kButtonText);
     };
-    if (bMarks) {
+    if (bShared) {
+        const int cxHalf = (W - 48 - 8) / 2;
+        Image(IDC_MARK_IMAGE, 0, 0, 0, 0);
+        Image(IDC_SITE_CHECK_IMAGE, 0, 0, 0, 0);
+        Text(IDC_MARK, 24, y, cxHalf, nRowHeight, nButtonFont, kButtonBack, kButtonText);
+        Text(IDC_SITE_CHECK, W - 24 - cxHalf, y, cxHalf, nRowHeight, nButtonFont, kButtonBack, kButtonText);
+        y += nStep;
+    } else if (bMarks) {
         Row(IDC_MARK_IMAGE, IDC_MARK, cxButton);
         y += nStep;
     }
@@ -200,6 +214,10 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     y += nStep;
     Row(IDC_SCENE_IMAGE, IDC_SCENE, cxButton);
     y += nStep;
+    if (!bShared) {
+        Row(IDC_SITE_CHECK_IMAGE, IDC_SITE_CHECK, cxButton);
+        y += nStep;
+    }
     const int cxStop = std::min(96, cxButton / 3);
     Row(IDC_UPLOAD_IMAGE, IDC_UPLOAD, cxButton - cxStop - 8);
     Text(IDC_UPLOAD_STOP, W - 24 - cxStop, y, cxStop, nRowHeight, nButtonFont, kStopButtonBack, kButtonText);
@@ -229,20 +247,27 @@ BOOL CProjectCtrlMenu::OnPostInitCtrls()
     SetText(IDC_MARK, " 窗镜标记");
     SetText(IDC_NEW_NODE, " 新建采集点");
     SetText(IDC_SCENE, " 场景选择");
+    SetText(IDC_SITE_CHECK, " 现场检查");
     SetText(IDC_UPLOAD, " 上传");
     SetText(IDC_UPLOAD_STOP, " 停止");
     const struct {
         int id;
         const char *pszPicture;
     } pictures[] = {
-        {IDC_MARK_IMAGE, "ico/scanedit.png"}, {IDC_NEW_NODE_IMAGE, "ico/add.png"}, {IDC_SCENE_IMAGE, "ico/scene.png"},
-        {IDC_UPLOAD_IMAGE, "ico/upload.png"}, {IDC_NET_IMAGE, "ico/dev.png"},      {IDC_DISK_IMAGE, "ico/diskstat.png"},
+        {IDC_MARK_IMAGE, "ico/scanedit.png"},
+        {IDC_NEW_NODE_IMAGE, "ico/add.png"},
+        {IDC_SCENE_IMAGE, "ico/scene.png"},
+        {IDC_UPLOAD_IMAGE, "ico/upload.png"},
+        {IDC_NET_IMAGE, "ico/dev.png"},
+        {IDC_DISK_IMAGE, "ico/diskstat.png"},
+        {IDC_SITE_CHECK_IMAGE, "ico/sitecheck.png"},
     };
     for (const auto &p : pictures)
         if (auto *pImage = dynamic_cast<CVeskImage *>(GetCtrl(p.id)))
             pImage->SetImage(p.pszPicture);
-    for (int id : {IDC_BACK, IDC_PROJECT_NAME, IDC_SCAN, IDC_MARK, IDC_NEW_NODE, IDC_SCENE, IDC_UPLOAD, IDC_UPLOAD_STOP,
-                   IDC_NEW_NODE_IMAGE, IDC_SCENE_IMAGE, IDC_UPLOAD_IMAGE, IDC_MARK_IMAGE})
+    for (int id :
+         {IDC_BACK, IDC_PROJECT_NAME, IDC_SCAN, IDC_MARK, IDC_NEW_NODE, IDC_SCENE, IDC_UPLOAD, IDC_UPLOAD_STOP,
+          IDC_NEW_NODE_IMAGE, IDC_SCENE_IMAGE, IDC_UPLOAD_IMAGE, IDC_MARK_IMAGE, IDC_SITE_CHECK, IDC_SITE_CHECK_IMAGE})
         if (auto *pCtrl = dynamic_cast<CVeskStnCtrl *>(GetCtrl(id)))
             pCtrl->EnableStnClick(TRUE);
     for (int id : {IDC_DOWNLOAD_BAR, IDC_UPLOAD_BAR})
@@ -501,6 +526,10 @@ void CProjectCtrlMenu::OnStnClicked(int id)
     case IDC_SCENE:
     case IDC_SCENE_IMAGE:
         SendToMain(VESKMSG_SCENE_MENU);
+        break;
+    case IDC_SITE_CHECK:
+    case IDC_SITE_CHECK_IMAGE:
+        SendToMain(VESKMSG_SITE_CHECK_OPEN);
         break;
     case IDC_UPLOAD:
     case IDC_UPLOAD_IMAGE:
