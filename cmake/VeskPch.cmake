@@ -32,20 +32,13 @@ function(vesk_precompile_headers target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
-# Test programs' own sources are compiled with -O1 in optimised builds: they
-# are mostly GoogleTest's macros and fixtures, whose -O2 code takes up to twice
-# as long to compile for little gain in a run; the code under test keeps its
-# options.
-# The precompiled headers' owner takes the same, as a user must.
-set(VESK_TEST_OPTIMIZE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
-
 # The one header parse that all test programs share. A program may use it only
 # when it is compiled with the same options; the tests are (the program kind,
-# -fPIE, must match too, so the owner is a program).
+# -fPIE, must match too, so the owner is a program). A user that changes its
+# optimisation (-O) must not reuse it: GCC 12 then stops with an internal error.
 function(vesk_add_test_pch_owner name)
   add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/test_pch_owner.cpp)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock Qt6::Widgets PkgConfig::JSONCPP PkgConfig::APR)
-  target_compile_options(${name} PRIVATE ${VESK_TEST_OPTIMIZE})
   if(VESK_PCH)
     target_precompile_headers(${name} PRIVATE ${VESK_PCH_STD_HEADERS} <json/value.h> ${VESK_PCH_QT_HEADERS}
       ${VESK_PCH_TEST_HEADERS})
@@ -59,7 +52,6 @@ endfunction()
 # vesk_core, are given to all.
 function(vesk_use_test_pch target owner)
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock Qt6::Widgets PkgConfig::JSONCPP PkgConfig::APR)
-  target_compile_options(${target} PRIVATE ${VESK_TEST_OPTIMIZE})
   if(VESK_PCH)
     target_precompile_headers(${target} REUSE_FROM ${owner})
   endif()
