@@ -146,7 +146,7 @@ Could not query the scanner
     </message>
     <message>
         <source>下载终止或内容缺失,按下重扫</source>
-        <translation>Download incomplete, tap to rescan</translation>
+        <translation>Incomplete, tap to rescan</translation>
     </message>
     <message>
         <source>扫描终止或失败,按下重扫</source>
@@ -194,7 +194,7 @@ Could not query the scanner
     </message>
     <message>
         <source> 停止</source>
-        <translation> Stop</translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source> 已连接</source>
@@ -207,6 +207,14 @@ Could not query the scanner
     <message>
         <source>网络未连接或已断开或连接至错误的AP，请重连!</source>
         <translation>Not connected, connection lost, or on the wrong access point. Please reconnect.</translation>
+    </message>
+    <message>
+        <source> &lt; 返回主页</source>
+        <translation> &lt; Home</translation>
+    </message>
+    <message>
+        <source> 现场检查</source>
+        <translation> Site check</translation>
     </message>
 </context>
 <context>
@@ -236,6 +244,10 @@ Created %s</translation>
     <message>
         <source>请将批量上传项目数限制在10个以内!</source>
         <translation>Select at most 10 projects for a batch upload.</translation>
+    </message>
+    <message>
+        <source>有未完成的上传，是否继续?</source>
+        <translation>Some uploads are unfinished. Go on?</translation>
     </message>
 </context>
 <context>
@@ -352,6 +364,37 @@ Created %s</translation>
     <message>
         <source>必须填写所有信息</source>
         <translation>Please fill in every field.</translation>
+    </message>
+</context>
+<context>
+    <name>CSiteCheckPanel</name>
+    <message>
+        <source>
+
+ &lt; 返回</source>
+        <translation>
+
+ &lt; Back</translation>
+    </message>
+    <message>
+        <source> 重新检查</source>
+        <translation> Check again</translation>
+    </message>
+    <message>
+        <source>: 可以离场</source>
+        <translation>: ready to leave</translation>
+    </message>
+    <message>
+        <source>: 不能离场</source>
+        <translation>: not ready</translation>
+    </message>
+    <message>
+        <source> ✓ 可以离场</source>
+        <translation> ✓ Ready to leave</translation>
+    </message>
+    <message>
+        <source> ✗ 不能离场</source>
+        <translation> ✗ Not ready to leave</translation>
     </message>
 </context>
 <context>
@@ -717,11 +760,15 @@ Several nodes name this node as nearest: it cannot be a doorway node.</translati
     </message>
     <message>
         <source>1. 请保持扫描点间距在3.5米以内;2.过门点与前后扫描点保持在1.5米以内;3.房门及较窄处必须扫描，并手动设置为过门点.</source>
-        <translation>1. Keep nodes within 3.5 m of each other; 2. keep a doorway node within 1.5 m of the nodes before and after it; 3. scan every door and narrow passage and set it as a doorway node.</translation>
+        <translation>1. Nodes within 3.5 m of each other; 2. doorway nodes within 1.5 m of the nodes before and after; 3. scan every door and narrow passage as a doorway node.</translation>
     </message>
     <message>
         <source>正在扫描中，请确认是否要终止扫描并退出?</source>
         <translation>A scan is running. Stop it and quit?</translation>
+    </message>
+    <message>
+        <source>传输: </source>
+        <translation>Transfer: </translation>
     </message>
 </context>
 <context>
@@ -784,6 +831,12 @@ Several nodes name this node as nearest: it cannot be a doorway node.</translati
         <source>数据下载超时,请检查电池电量与网络连接,并尽可能靠近设备，点击确认重新下载或取消放弃扫描!
 </source>
         <translation>The download timed out. Check the battery and the network, and move closer to the scanner. Tap OK to download again, or Cancel to give up this scan.
+</translation>
+    </message>
+    <message>
+        <source>平板磁盘空间已满,已下载的数据均已保留,请清理磁盘空间后点击确认重新下载或取消放弃扫描!
+</source>
+        <translation>The tablet&apos;s disk is full. What was downloaded is kept. Free some space, then tap OK to download again, or Cancel to give up this scan.
 </translation>
     </message>
 </context>
@@ -912,6 +965,33 @@ Downloading scanner firmware [%s], please wait...<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>TransferStage</name>
+    <message>
+        <source>已上传并校验</source>
+        <translation>uploaded and verified</translation>
+    </message>
+    <message>
+        <source>上传校验失败</source>
+        <translation>upload check failed</translation>
+    </message>
+    <message>
+        <source>打包校验失败</source>
+        <translation>archive check failed</translation>
+    </message>
+    <message>
+        <source>已打包</source>
+        <translation>packed</translation>
+    </message>
+    <message>
+        <source>下载校验失败</source>
+        <translation>download check failed</translation>
+    </message>
+    <message>
+        <source>已下载并校验</source>
+        <translation>downloaded and verified</translation>
+    </message>
+</context>
+<context>
     <name>UpdateCheck</name>
     <message>
         <source><byte value="xd"/>
@@ -976,7 +1056,7 @@ Could not download the update package. Check the Internet connection and try aga
     <name>UploadRate</name>
     <message>
         <source>, 剩余 </source>
-        <translation>, remaining </translation>
+        <translation>, ETA </translation>
     </message>
 </context>
 </TS>

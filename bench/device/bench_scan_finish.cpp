@@ -8,7 +8,9 @@
 //                     everything is fetched, verified and logged after the final line
 //   complete-nodelay  the same, with the simulator's SFTP replies sent at once
 //                     (vesk-devsim --sftp-nodelay; see docs/devsim.md)
-// No argument runs all three. Besides the ratio it prints where the time goes:
+//   record            complete-nodelay with and without the node's transfer
+//                     record, alternately: the ratio of the two (goal <= 1.02)
+// No argument runs the first three. Besides the ratio it prints where the time goes:
 // the wait until the console's status poll reads the final line (one query
 // every 3.6 s), the console's share after that, and "psftp -b" alone on the
 // same files, so that the tool's share and the console's own are apart.
@@ -23,6 +25,7 @@
 #include "project/project.h"
 #include "project/project_paths.h"
 #include "project/sweep_plan.h"
+#include "project/transfer_record.h"
 
 #include <algorithm>
 #include <atomic>
@@ -163,27 +166,34 @@ References ReferenceSeconds(const DeviceTestConfig &config, const std::string &s
     return t;
 }
 
-// The ratio of one case; a negative value when the case failed. dShare gets
-// the console's share after it read the final line, over psftp -b alone.
-double RunCase(bool bRuntimeDownload, bool bNoDelay, double dGoal, double &dShare)
+struct ScanTimes {
+    double dConsole = -1;   // final line to NODE_STATUS_DONE and the node log
+    double dPoll = -1;      // until the status poll read the final line
+    double dAfterRead = -1; // from then on: download, verification, log
+    References tRef;
+};
+
+// One scan of one node in a project of its own; with bReferences the
+// reference clients fetch the same files afterwards. false when it failed.
+bool TimeScan(bool bRuntimeDownload, bool bNoDelay, bool bReferences, ScanTimes &t)
 {
     DeviceConfigValues tValues;
     tValues.bRuntimeDownload = bRuntimeDownload;
     DeviceTestConfig config(tValues);
     // The project guid counter ("id.tmp") lives in the working folder.
     if (chdir(config.Root().c_str()) != 0)
-        return -1;
+        return false;
     DevsimProcess device;
     std::vector<std::string> vDeviceArgs = {"--scan-seconds", "15"};
     if (bNoDelay)
         vDeviceArgs.push_back("--sftp-nodelay");
     if (!device.Start(config.Root() + "/device", vDeviceArgs)) {
         fprintf(stderr, "vesk-devsim did not start\n");
-        return -1;
+        return false;
     }
     if (!MeetDevice(config)) {
         fprintf(stderr, "psftp did not keep the simulator's host key\n");
-        return -1;
+        return false;
     }
     CProject project(config.ProjectRoot());
     project.CreateNew("bench", "bench", "", CanonTemplate(), "");
@@ -216,34 +226,69 @@ double RunCase(bool bRuntimeDownload, bool bNoDelay, double dGoal, double &dShar
     screen.Shutdown();
     if (!bDone || project.GetNodeStatus(1) != NODE_STATUS_DONE || !watch.Seen()) {
         fprintf(stderr, "the node did not end done:\n%s\n", screen.Info().GetText().c_str());
-        return -1;
+        return false;
     }
-    const double dConsole = std::chrono::duration<double>(tDone - watch.When()).count();
-    const double dPoll = std::chrono::duration<double>(tRead - watch.When()).count();
-    const double dAfterRead = std::chrono::duration<double>(tDone - tRead).count();
-    References tRef = ReferenceSeconds(config, project.GetGuid());
+    t.dConsole = std::chrono::duration<double>(tDone - watch.When()).count();
+    t.dPoll = std::chrono::duration<double>(tRead - watch.When()).count();
+    t.dAfterRead = std::chrono::duration<double>(tDone - tRead).count();
+    if (bReferences)
+        t.tRef = ReferenceSeconds(config, project.GetGuid());
     device.Stop();
-    if (tRef.dSftp <= 0 || tRef.dPsftp <= 0)
+    return !bReferences || (t.tRef.dSftp > 0 && t.tRef.dPsftp > 0);
+}
+
+// The ratio of one case; a negative value when the case failed. dShare gets
+// the console's share after it read the final line, over psftp -b alone.
+double RunCase(bool bRuntimeDownload, bool bNoDelay, double dGoal, double &dShare)
+{
+    ScanTimes t;
+    if (!TimeScan(bRuntimeDownload, bNoDelay, true, t))
         return -1;
     printf("runtime download %s%s\n", bRuntimeDownload ? "on" : "off (node complete on the device)",
            bNoDelay ? ", simulator with --sftp-nodelay" : "");
-    printf("final line to NODE_STATUS_DONE and node log: %.3f s\n", dConsole);
-    printf("  until the status poll reads the final line:  %.3f s (one query every 3.6 s)\n", dPoll);
-    printf("  from then on (download, verification, log):  %.3f s\n", dAfterRead);
-    printf("sftp -b of the same files (best of 3):       %.3f s\n", tRef.dSftp);
-    printf("psftp -b of the same files (best of 3):      %.3f s\n", tRef.dPsftp);
-    printf("ratio: %.2f (goal at most %.1f)\n", dConsole / tRef.dSftp, dGoal);
-    printf("  psftp alone / sftp (the tool's share):                 %.2f\n", tRef.dPsftp / tRef.dSftp);
-    printf("  after the poll read it / psftp alone (the console's):  %.2f\n", dAfterRead / tRef.dPsftp);
-    dShare = dAfterRead / tRef.dPsftp;
-    return dConsole / tRef.dSftp;
+    printf("final line to NODE_STATUS_DONE and node log: %.3f s\n", t.dConsole);
+    printf("  until the status poll reads the final line:  %.3f s (one query every 3.6 s)\n", t.dPoll);
+    printf("  from then on (download, verification, log):  %.3f s\n", t.dAfterRead);
+    printf("sftp -b of the same files (best of 3):       %.3f s\n", t.tRef.dSftp);
+    printf("psftp -b of the same files (best of 3):      %.3f s\n", t.tRef.dPsftp);
+    printf("ratio: %.2f (goal at most %.1f)\n", t.dConsole / t.tRef.dSftp, dGoal);
+    printf("  psftp alone / sftp (the tool's share):                 %.2f\n", t.tRef.dPsftp / t.tRef.dSftp);
+    printf("  after the poll read it / psftp alone (the console's):  %.2f\n", t.dAfterRead / t.tRef.dPsftp);
+    dShare = t.dAfterRead / t.tRef.dPsftp;
+    return t.dConsole / t.tRef.dSftp;
 }
 
-// strCase: "runtime", "complete", "complete-nodelay" or empty for all.
+// What the node's transfer record costs: the download and verification after
+// the final line (node complete on the device, simulator without delays, so
+// that the console's own work weighs most), with the record written and
+// without, alternately (on, off, off, on, on, off), best of three each.
+int RunRecordCase()
+{
+    double dBest[2] = {1e9, 1e9}; // [0] without, [1] with the record
+    for (int i = 0; i < 6; ++i) {
+        const bool bRecord = i % 4 == 0 || i % 4 == 3;
+        SetTransferRecording(bRecord);
+        ScanTimes t;
+        if (!TimeScan(false, true, false, t))
+            return 1;
+        printf("  %s run %d: %.3f s\n", bRecord ? "with record   " : "without record", i / 2 + 1, t.dAfterRead);
+        dBest[bRecord ? 1 : 0] = std::min(dBest[bRecord ? 1 : 0], t.dAfterRead);
+    }
+    SetTransferRecording(true);
+    printf("download and verification after the final line, best of 3: with the record %.3f s, without %.3f s\n",
+           dBest[1], dBest[0]);
+    printf("record ratio: %.3f (goal at most 1.02)\n", dBest[1] / dBest[0]);
+    return 0;
+}
+
+// strCase: "runtime", "complete", "complete-nodelay", "record" or empty for
+// all but "record".
 int RunBench(const std::string &strCase)
 {
+    if (strCase == "record")
+        return RunRecordCase();
     if (!strCase.empty() && strCase != "runtime" && strCase != "complete" && strCase != "complete-nodelay") {
-        fprintf(stderr, "usage: bench_scan_finish [runtime|complete|complete-nodelay]\n");
+        fprintf(stderr, "usage: bench_scan_finish [runtime|complete|complete-nodelay|record]\n");
         return 2;
     }
     bool bOk = true;

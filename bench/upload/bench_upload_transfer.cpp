@@ -6,7 +6,10 @@
 // Runs in a private network namespace (the server is 192.168.0.200):
 //   scripts/netns-run build/bin/bench_upload_transfer [MiB per node] [runs]
 // Default 400 MiB per node (1.2 GiB of archives), best of 3 alternating runs.
-// Goal: rsync ratio <= 1.3.
+// Goal: rsync ratio <= 1.3. Each route is also run with the transfer record
+// turned off, next to the run with it, in alternating order (its record
+// removed before each run, as for a first upload): recording the journey
+// adds at most 2 % (ratio <= 1.02).
 #include "app/async_exec.h"
 #include "app/config.h"
 #include "app/registry.h"
@@ -14,6 +17,7 @@
 #include "ossd_process.h"
 #include "project/project.h"
 #include "project/project_paths.h"
+#include "project/transfer_record.h"
 #include "sshd_process.h"
 #include "temp_dir.h"
 #include "upload/headless_upload.h"
@@ -132,6 +136,8 @@ int main(int argc, char **argv)
         return 1;
     WriteTextFile("device/camera_model.txt", "depth_unit_m 0.001\n");
     WriteTextFile("config.js", "{\"uploadurl\":\"192.168.0.200\"}\n");
+    // The upload queue and the other per-user files stay in the run's folder.
+    setenv("XDG_DATA_HOME", tDir.Sub("xdg").c_str(), 1);
     GetConfig().Load(tDir.Path());
     const std::string strKey = tDir.Sub("sshkey");
     SshdProcess tSshd;
@@ -162,15 +168,28 @@ int main(int argc, char **argv)
     }
     bool bOk = true;
     double dConsole = 1e9, dRsync = 1e9, dConsoleOss = 1e9, dWriteFile = 1e9;
+    double dNoRecord = 1e9, dNoRecordOss = 1e9;
+    const std::string strRecord = TransferRecordPath(pProject->GetProjectFolder());
+    auto Upload = [&](const std::string &strTo, bool bRecord, double &dBest) {
+        if (strTo == "oss")
+            fs::remove_all(strStored);
+        else
+            EmptyFolder(strRemote);
+        fs::remove(strRecord);
+        SetTransferRecording(bRecord);
+        dBest = std::min(dBest, Seconds([&] { return ConsoleUpload(*pProject, strTo); }, bOk));
+        SetTransferRecording(true);
+    };
     for (int i = 0; i < nRuns; ++i) {
-        EmptyFolder(strRemote);
-        dConsole = std::min(dConsole, Seconds([&] { return ConsoleUpload(*pProject, "192.168.0.200"); }, bOk));
+        for (const char *pszTo : {"192.168.0.200", "oss"}) {
+            const bool bOss = std::string(pszTo) == "oss";
+            for (bool bRecord : {i % 2 == 0, i % 2 != 0})
+                Upload(pszTo, bRecord, bRecord ? (bOss ? dConsoleOss : dConsole) : (bOss ? dNoRecordOss : dNoRecord));
+        }
         EmptyFolder(strRemote);
         dRsync = std::min(
             dRsync,
             Seconds([&] { return PlainRsync(vArchives, strKey, "vesk@192.168.0.200:" + strRemote + "/"); }, bOk));
-        fs::remove_all(strStored);
-        dConsoleOss = std::min(dConsoleOss, Seconds([&] { return ConsoleUpload(*pProject, "oss"); }, bOk));
         fs::remove_all(strStored);
         dWriteFile = std::min(dWriteFile, Seconds([&] { return PlainWriteFile(vArchives); }, bOk));
     }
@@ -186,6 +205,10 @@ int main(int argc, char **argv)
            dConsole / dRsync);
     printf("console upload to object storage: %.2f s   WriteFile of the archives: %.2f s   ratio %.2f\n", dConsoleOss,
            dWriteFile, dConsoleOss / dWriteFile);
+    printf("transfer record, rsync: %.2f s with, %.2f s without, ratio %.3f (goal <= 1.02)\n", dConsole, dNoRecord,
+           dConsole / dNoRecord);
+    printf("transfer record, object storage: %.2f s with, %.2f s without, ratio %.3f (goal <= 1.02)\n", dConsoleOss,
+           dNoRecordOss, dConsoleOss / dNoRecordOss);
     if (!bOk)
         printf("some runs failed: the times above are not comparable\n");
     return bOk ? 0 : 1;

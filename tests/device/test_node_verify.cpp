@@ -6,6 +6,8 @@
 #include "project/project_paths.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -148,4 +150,52 @@ TEST_F(NodeVerify, SummaryEntriesOutsideTheExpectedTableAreIgnored)
     std::vector<DownloadRequest> vRequests;
     std::vector<std::string> vNames;
     EXPECT_TRUE(VerifyNodeContent(m_project, m_nNode, vRequests, vNames, strText));
+}
+
+// The download bar's last word on a node: the share of its files on disk and
+// whole, never the 100 % of a verified node while one is missing or cut.
+TEST_F(NodeVerify, DownloadShareCountsOnlyWholeFilesAndTheSummary)
+{
+    const int nFiles = static_cast<int>(m_project.GetImagePositions().size() * m_project.GetExpectedFiles().size());
+    ASSERT_GT(nFiles, 4);
+    const std::string strSummary = NodeSummaryFile(m_config.ProjectRoot(), m_project.GetGuid(), m_nNode);
+    struct Case {
+        const char *pszName;
+        std::function<void()> fnDamage;
+        int nPercent;
+    } cases[] = {
+        {"complete", [] {}, 100},
+        {"one cut, one missing",
+         [&] {
+             WriteTextFile(Folder("color") + "/h90_v0_color_3.jpg", "short");
+             unlink((Folder("depth") + "/h180_v0_depth_0.png").c_str());
+         },
+         (nFiles + 1 - 2) * 100 / (nFiles + 1)},
+        {"nothing but the summary",
+         [&] {
+             for (const auto &[strKey, tFile] : m_project.GetExpectedFiles())
+                 std::filesystem::remove_all(Folder(tFile.first.c_str()));
+         },
+         100 / (nFiles + 1)},
+        {"every image, no summary", [&] { unlink(strSummary.c_str()); }, -1},
+        {"nothing at all",
+         [&] {
+             unlink(strSummary.c_str());
+             for (const auto &[strKey, tFile] : m_project.GetExpectedFiles())
+                 std::filesystem::remove_all(Folder(tFile.first.c_str()));
+         },
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        WriteCompleteNode();
+        c.fnDamage();
+        const int nShare = NodeDownloadShare(m_project, m_nNode);
+        if (c.nPercent >= 0) {
+            EXPECT_EQ(nShare, c.nPercent);
+        } else { // the images are there, but unverified without the summary
+            EXPECT_GE(nShare, 80);
+            EXPECT_LT(nShare, 100);
+        }
+    }
 }

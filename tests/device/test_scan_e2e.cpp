@@ -4,6 +4,7 @@
 #include "app/file_utils.h"
 #include "device/device_link.h"
 #include "device/headless_scan_screen.h"
+#include "device/metadata_download.h"
 #include "device/node_verify.h"
 #include "device/session_messages.h"
 #include "device_test_config.h"
@@ -13,7 +14,11 @@
 #include "project/project_paths.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <map>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace
@@ -48,11 +53,15 @@ protected:
     }
     // Starts the simulator with small pictures plus vFaults, and a project
     // with the device's own parameters and node 1.
-    void StartDevice(const std::vector<std::string> &vExtra, bool bRuntimeDownload = true)
+    // fnBeforeProject runs once the test's folders exist, before the project is made.
+    void StartDevice(const std::vector<std::string> &vExtra, bool bRuntimeDownload = true,
+                     const std::function<void()> &fnBeforeProject = {})
     {
         DeviceConfigValues tValues;
         tValues.bRuntimeDownload = bRuntimeDownload;
         m_pConfig = std::make_unique<DeviceTestConfig>(tValues);
+        if (fnBeforeProject)
+            fnBeforeProject();
         std::vector<std::string> vArgs = {"--scan-seconds", "3", "--image-size", "64x48", "--depth-size", "32x24"};
         vArgs.insert(vArgs.end(), vExtra.begin(), vExtra.end());
         ASSERT_TRUE(m_device.Start(m_pConfig->Root() + "/device", vArgs)) << m_device.Log();
@@ -62,6 +71,10 @@ protected:
         m_pProject->SetCurrentNodeId(m_pProject->AddNode(tNode, 400, 300));
         m_screen.fnOnNodeEvent = [this](int nEvent, int32_t nNode) {
             m_vStatusAtEvent.emplace_back(nEvent, m_pProject->GetNodeStatus(nNode));
+        };
+        m_screen.fnOnProgress = [this](WPARAM wParam, LPARAM lParam) {
+            if (wParam == PROGRESS_DOWNLOAD)
+                m_nLastDownloadPercent = static_cast<int>(lParam);
         };
         m_screen.Open(m_pProject.get());
     }
@@ -88,11 +101,17 @@ protected:
         return VerifyNodeContent(*m_pProject, 1, vRequests, vNames, strText) &&
                CheckNodeFileCounts(*m_pProject, 1, strText);
     }
+    // Where the download bar was left: the share of the node's files that
+    // are on disk and whole.
+    void ExpectBarAtTheRealShare() { EXPECT_EQ(m_nLastDownloadPercent, NodeDownloadShare(*m_pProject, 1)); }
     void TearDown() override
     {
         m_screen.Shutdown();
         if (m_device.Pid() > 0)
             m_device.Stop();
+        if (!m_strMounted.empty()) {
+            EXPECT_EQ(umount2(m_strMounted.c_str(), MNT_DETACH), 0) << strerror(errno);
+        }
     }
 
     std::unique_ptr<DeviceTestConfig> m_pConfig;
@@ -100,6 +119,8 @@ protected:
     std::unique_ptr<CProject> m_pProject;
     CHeadlessScanScreen m_screen;
     std::vector<std::pair<int, int32_t>> m_vStatusAtEvent; // (event, node status when it arrived)
+    int m_nLastDownloadPercent = -1;
+    std::string m_strMounted; // a small file system of the test's own
 };
 
 } // namespace
@@ -188,6 +209,8 @@ TEST_F(ScanE2E, OperatorStopFreesAScanThreadHeldByTheDevice)
     EXPECT_NE(std::find(vIds.begin(), vIds.end(), NODE_EVENT_STOP_ASKED), vIds.end());
     EXPECT_EQ(vIds.back(), NODE_EVENT_STOPPED);
     EXPECT_NE(Info().find("Info:terminate scanning cause user stop operation\n"), std::string::npos);
+    ExpectBarAtTheRealShare();
+    EXPECT_LT(m_nLastDownloadPercent, 100);
 }
 
 TEST_F(ScanE2E, SftpDropMidFileIsResumed)
@@ -226,6 +249,10 @@ TEST_P(ScanE2EBadFile, FailsTheNodeAfterThreePasses)
     EXPECT_NE(Info().find(std::string(GetParam().pszFile) + "\n"), std::string::npos) << Info();
     EXPECT_NE(Info().find("Final Verify Result:error,scanning terminate\n"), std::string::npos) << Info();
     EXPECT_EQ(EventIds(m_screen.NodeEvents()).back(), NODE_EVENT_DOWNLOAD_FAILED);
+    // One file of the node is missing or cut: the bar stops just short of 100.
+    ExpectBarAtTheRealShare();
+    EXPECT_GE(m_nLastDownloadPercent, 90);
+    EXPECT_LT(m_nLastDownloadPercent, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScanE2EBadFile,
@@ -240,4 +267,61 @@ TEST_F(ScanE2E, FinalLineWithoutFinishedFailsTheNode)
     EXPECT_EQ(m_pProject->GetNodeStatus(1), NODE_STATUS_FAILED);
     EXPECT_TRUE(StartedThenStopped(EventIds(m_screen.NodeEvents()))) << Info();
     EXPECT_TRUE(m_screen.BoxTexts().empty()); // no known error group: no box
+}
+
+// The tablet's disk fills up while the node downloads: the operator hears
+// that the disk is full (not a time-out), no pass is retried in vain, and
+// what arrived stays on disk. The data folder is a tmpfs of the test's own
+// mount namespace, too small for the node.
+TEST_F(ScanE2E, FullDiskIsNamedAndWhatArrivedStays)
+{
+    if (!InPrivateMountNamespace())
+        GTEST_SKIP() << "needs a private mount namespace (scripts/netns-run)";
+    StartDevice({"--image-size", "640x480", "--depth-size", "320x240"}, true, [this] {
+        const std::string strRoot = m_pConfig->ProjectRoot();
+        ASSERT_TRUE(MakeFoldersForPath(strRoot + "/"));
+        ASSERT_EQ(mount("tmpfs", strRoot.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=640k"), 0) << strerror(errno);
+        m_strMounted = strRoot;
+    });
+    // The files on disk when the operator is asked, with their sizes.
+    std::map<std::string, uint64_t> mapAtQuestion;
+    auto onDisk = [this] {
+        std::map<std::string, uint64_t> map;
+        for (const char *pszKind : {"color", "color2", "depth", "align"}) {
+            auto pListing = ListFolder(NodeDataFolder(m_pConfig->ProjectRoot(), m_pProject->GetGuid(), pszKind, 1), 1);
+            if (pListing)
+                for (const FolderEntry &t : pListing->vFiles)
+                    map[std::string(pszKind) + "/" + t.strName] = FileSize(t.strPath);
+        }
+        return map;
+    };
+    std::vector<std::string> vQuestions;
+    m_screen.Host().SetAsker([&](const std::string &strText, const char *, UINT) {
+        vQuestions.push_back(strText);
+        mapAtQuestion = onDisk();
+        return static_cast<int>(IDCANCEL);
+    });
+    ASSERT_TRUE(ScanNode()) << Info();
+    ASSERT_EQ(vQuestions.size(), 1u) << Info();
+    EXPECT_EQ(vQuestions[0], DL_DISK_FULL_QUESTION);
+    EXPECT_NE(Info().find("Error:tablet disk full"), std::string::npos) << Info();
+    EXPECT_EQ(Info().find("metadata download timeout - redownload"), std::string::npos) << Info();
+    EXPECT_EQ(m_pProject->GetNodeStatus(1), NODE_STATUS_FAILED);
+    // The give-up's event follows the node's status.
+    EXPECT_TRUE(Pump(
+        [this] {
+            const std::vector<int> vIds = EventIds(m_screen.NodeEvents());
+            return std::find(vIds.begin(), vIds.end(), NODE_EVENT_DOWNLOAD_FAILED) != vIds.end();
+        },
+        10000));
+    // Some files arrived before the disk was full; none of them went away.
+    EXPECT_GT(mapAtQuestion.size(), 2u);
+    const std::map<std::string, uint64_t> mapAtEnd = onDisk();
+    for (const auto &[strName, nSize] : mapAtQuestion) {
+        auto it = mapAtEnd.find(strName);
+        ASSERT_NE(it, mapAtEnd.end()) << strName << " was deleted";
+        EXPECT_GE(it->second, nSize) << strName << " shrank";
+    }
+    ExpectBarAtTheRealShare();
+    EXPECT_LT(m_nLastDownloadPercent, 100);
 }

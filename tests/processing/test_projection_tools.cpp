@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <opencv2/imgcodecs.hpp>
@@ -119,6 +120,49 @@ TEST_F(ProjectionTools, NodeScannedAgainIsPlacedAnew)
     ASSERT_EQ(mapAgain.size(), 2u);
     EXPECT_NEAR(mapAgain[2].x - mapAgain[1].x, mapFirst[2].x - mapFirst[1].x, 10);
     EXPECT_NEAR(mapAgain[2].dDeg, mapFirst[2].dDeg, 0.2);
+}
+
+// The links between nodes are matched once and kept; what changes a node's
+// cloud (a new scan, a mirror marked) has its links matched again.
+TEST_F(ProjectionTools, LinksAreKeptUntilTheirCloudsChange)
+{
+    auto newLinks = [](const ToolRun &r) {
+        for (const std::string &strLine : r.vLines) {
+            size_t n = strLine.find(" new), ");
+            if (strLine.find("after laying out the scene again") != std::string::npos && n != std::string::npos)
+                return std::stoi(strLine.substr(strLine.rfind('(', n) + 1));
+        }
+        return -1;
+    };
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(RenderSimNode(m_strProject, n, m_vPath[n - 1]));
+    ASSERT_TRUE(Increment(1, -1).Succeeded());
+    EXPECT_EQ(newLinks(Increment(2, 1)), 1);
+    EXPECT_EQ(newLinks(Increment(3, 2)), 2);
+    std::map<int, MapLine> mapBefore = ReadMap(Scene("map.txt"));
+    struct Case {
+        const char *pszName;
+        std::function<void()> change;
+        int nNode, nParent, nNew;
+    };
+    const Case vCases[] = {
+        {"node 2 scanned again: its two links", [] {}, 2, 1, 2},
+        {"a mirror marked: every link", [&] { ASSERT_TRUE(WriteTextFile(Scene("mirror_marks.txt"), "5 5 20 5\n")); }, 3,
+         2, 3},
+        {"the same marks again: node 3's two links only", [] {}, 3, 2, 2},
+    };
+    for (const Case &c : vCases) {
+        c.change();
+        ToolRun r = Increment(c.nNode, c.nParent);
+        ASSERT_TRUE(r.Succeeded()) << c.pszName;
+        EXPECT_EQ(newLinks(r), c.nNew) << c.pszName;
+    }
+    // Matched again from the same clouds, the links lay the scene out as before.
+    std::map<int, MapLine> mapAfter = ReadMap(Scene("map.txt"));
+    for (int n = 2; n <= 3; ++n) {
+        EXPECT_NEAR(mapAfter[n].x - mapAfter[1].x, mapBefore[n].x - mapBefore[1].x, 2) << "node " << n;
+        EXPECT_NEAR(mapAfter[n].y - mapAfter[1].y, mapBefore[n].y - mapBefore[1].y, 2) << "node " << n;
+    }
 }
 
 TEST_F(ProjectionTools, FailuresEndWithTheFailedResult)

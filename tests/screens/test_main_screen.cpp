@@ -19,6 +19,7 @@
 #include "screens/project_prop.h"
 #include "screens/scene_prop.h"
 #include "screens/sys_setting.h"
+#include "screens/window_session_host.h"
 #include "window_test_util.h"
 
 #include <QImage>
@@ -887,3 +888,64 @@ TEST_F(MainScreenPlan, AddAndEditSceneThroughTheSceneDialog)
 }
 
 } // namespace
+
+// A box about a node (delete it, the scan session's word on it) leaves the
+// node's disc in sight when the screen has room, and is centred when the
+// node is nowhere near the centre.
+TEST_F(MainScreenCommands, BoxAboutANodeLeavesItsDiscInSight)
+{
+    Run([&] {
+        const CRect rcScreen(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        CRect rcPlan;
+        Plan().GetWindowRect(&rcPlan);
+        // Node 1 under the screen's centre, node 2 in the plan's corner.
+        const int nMidX = rcScreen.Width() / 2 - rcPlan.left, nMidY = rcScreen.Height() / 2 - rcPlan.top;
+        std::string strGuid =
+            MakeProject({"场景1"}, {{0, nMidX, nMidY, NODE_STATUS_DONE}, {0, 60, 60, NODE_STATUS_DONE}});
+        ASSERT_EQ(Load(strGuid, 0), TRUE);
+        auto boxRect = [&](const std::function<void()> &fnAsk) {
+            CRect rc;
+            InNextDialog([&](CDialog &dlg) {
+                dlg.GetWindowRect(&rc);
+                dlg.EndDialog(IDCANCEL);
+            });
+            fnAsk();
+            return rc;
+        };
+        auto deleteNode = [&] { m_dlg.SendMessage(VESKMSG_DELETE_NODE); };
+        auto sessionBox = [&] {
+            SessionBoxRequest tRequest{"数据下载超时", "提示", 1, IDCANCEL};
+            m_dlg.SendMessage(VESKMSG_SESSION_BOX, reinterpret_cast<WPARAM>(&tRequest));
+        };
+        const struct {
+            const char *pszName;
+            int32_t nNode;
+            std::function<void()> fnAsk;
+        } cases[] = {
+            {"delete the centre node", 1, deleteNode},
+            {"session box on the centre node", 1, sessionBox},
+            {"delete the corner node", 2, deleteNode},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.pszName);
+            Project().SetCurrentNodeId(c.nNode);
+            CRect rcDisc;
+            ASSERT_TRUE(Plan().GetItemScreenRect(ItemOf(c.nNode), rcDisc));
+            const CRect rcBox = boxRect(c.fnAsk);
+            ASSERT_GT(rcBox.Width(), 0) << "no box";
+            const CRect rcCentred((rcScreen.Width() - rcBox.Width()) / 2, (rcScreen.Height() - rcBox.Height()) / 2,
+                                  (rcScreen.Width() + rcBox.Width()) / 2, (rcScreen.Height() + rcBox.Height()) / 2);
+            const bool bCentreHides = rcCentred.left < rcDisc.right && rcDisc.left < rcCentred.right &&
+                                      rcCentred.top < rcDisc.bottom && rcDisc.top < rcCentred.bottom;
+            EXPECT_FALSE(rcBox.left < rcDisc.right && rcDisc.left < rcBox.right && rcBox.top < rcDisc.bottom &&
+                         rcDisc.top < rcBox.bottom);
+            EXPECT_TRUE(rcBox.left >= 0 && rcBox.top >= 0 && rcBox.right <= rcScreen.right &&
+                        rcBox.bottom <= rcScreen.bottom);
+            if (c.nNode == 1)
+                EXPECT_TRUE(bCentreHides); // else the case shows nothing
+            else
+                EXPECT_EQ(rcBox, rcCentred);
+        }
+        EXPECT_EQ(Plan().GetItemCount(), 2); // every box was declined
+    });
+}

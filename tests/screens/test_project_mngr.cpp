@@ -10,11 +10,13 @@
 #include "lists/list_ctrl.h"
 #include "project/project.h"
 #include "project/project_summary_cache.h"
+#include "project/transfer_record.h"
 #include "screen_test_util.h"
 #include "screens/dialog_kit.h"
 #include "screens/project_mngr.h"
 #include "screens/wait_dialog.h"
 #include "undeletable_file.h"
+#include "upload/upload_queue.h"
 #include "window_test_util.h"
 
 #include <QApplication>
@@ -347,6 +349,10 @@ TEST_F(ProjectMngrTest, DeleteRemovesExactlyTheCheckedFoldersUnderTheWaitDialog)
     for (int k : {1, 3, 4})
         TapGridCell(m_mngr, CProjectMngr::IDC_GRID, k);
     const std::vector<std::string> vChecked = {CellGuid(1), CellGuid(3), CellGuid(4)};
+    // An unfinished upload of a deleted project leaves the queue; a kept one's stays.
+    const UploadQueueEntry tKept{m_folder.ProjectRoot() + "/" + CellGuid(2), -1, "oss"};
+    ASSERT_TRUE(AddToUploadQueue({m_folder.ProjectRoot() + "/" + vChecked[0], 1, "192.168.0.200"}));
+    ASSERT_TRUE(AddToUploadQueue(tKept));
     bool bWaitShown = false;
     bool bMenuDisabledDuringWait = false;
     RunSoon(
@@ -367,6 +373,7 @@ TEST_F(ProjectMngrTest, DeleteRemovesExactlyTheCheckedFoldersUnderTheWaitDialog)
     EXPECT_EQ(Counter(), "2 models, 1/1");
     EXPECT_EQ(Grid().GetItemCount(), 3);
     EXPECT_EQ(Grid().GetCheckedItemCount(), 0);
+    EXPECT_EQ(ReadUploadQueue(), std::vector<UploadQueueEntry>{tKept});
 }
 
 TEST_F(ProjectMngrTest, AProjectThatCannotBeDeletedIsReportedAndKeepsItsCell)
@@ -503,17 +510,44 @@ TEST_F(ProjectMngrTest, PicturesArriveAfterThePageAndPreviewsAreMadeOffTheWindow
     EXPECT_TRUE(fs::is_regular_file(m_folder.ProjectRoot() + "/ytype/output/preview.jpg"));
 }
 
+// A transfer record whose node 1 and base.7z were packed and checked on
+// object storage, or whose node 1 has one archive not there yet.
+std::string TransferRecordText(bool bAllOnServer)
+{
+    auto Entry = [](const std::string &strEntry, const std::vector<std::string> &vPacked, size_t nSent) {
+        std::string strPacked, strSent;
+        for (size_t i = 0; i < vPacked.size(); ++i) {
+            const std::string strArchive = "\"" + vPacked[i] + "\":{\"state\":\"ok\"}";
+            strPacked += (i > 0 ? "," : "") + strArchive;
+            if (i < nSent)
+                strSent += (i > 0 ? "," : "") + strArchive;
+        }
+        return "\"" + strEntry + "\":{\"archive\":{\"state\":\"ok\",\"archives\":{" + strPacked +
+               "}},\"server\":{\"oss\":{\"state\":\"ok\",\"archives\":{" + strSent + "}}}}";
+    };
+    return "{" + Entry("location_01", {"color_location_01.7z", "depth_location_01.7z"}, bAllOnServer ? 2 : 1) + "," +
+           Entry("base.7z", {"base.7z"}, 1) + "}";
+}
+
 TEST_F(ProjectMngrTest, UploadAndSceneBadgesFollowTheSummary)
 {
-    // Newest first: a complete upload with two scenes, an incomplete one, a plain one.
-    WriteProjectFolder(m_folder.ProjectRoot(), "done", "已上传", "2026-03-03 10:00:00", 2, 2);
-    WriteProjectFolder(m_folder.ProjectRoot(), "part", "上传中断", "2026-03-02 10:00:00", 1, 1);
-    WriteProjectFolder(m_folder.ProjectRoot(), "none", "未上传", "2026-03-01 10:00:00", 0, 1);
+    // Newest first: two with a transfer record, whose badge it decides (one
+    // says uploaded but a node's archive is missing on the server, one
+    // says nothing but is all there); then without a record, by their
+    // status: a complete upload with two scenes, an incomplete one, a plain one.
+    const std::string strRoot = m_folder.ProjectRoot();
+    WriteProjectFolder(strRoot, "claimed", "状态为已上传", "2026-03-05 10:00:00", 2, 1);
+    ASSERT_TRUE(WriteTextFile(TransferRecordPath(strRoot + "/claimed"), TransferRecordText(false)));
+    WriteProjectFolder(strRoot, "checked", "已校验", "2026-03-04 10:00:00", 0, 1);
+    ASSERT_TRUE(WriteTextFile(TransferRecordPath(strRoot + "/checked"), TransferRecordText(true)));
+    WriteProjectFolder(strRoot, "done", "已上传", "2026-03-03 10:00:00", 2, 2);
+    WriteProjectFolder(strRoot, "part", "上传中断", "2026-03-02 10:00:00", 1, 1);
+    WriteProjectFolder(strRoot, "none", "未上传", "2026-03-01 10:00:00", 0, 1);
     Open();
     auto *pView = Grid().GetWidget()->findChild<QListWidget *>();
     ASSERT_NE(pView, nullptr);
     auto cell = [&](int k) { return pView->item(k)->icon().pixmap(240, 180).toImage(); };
-    const QImage plain = cell(3);
+    const QImage plain = cell(5);
     // Badge k is drawn 24 x 24 at (4 + 28 k, 4): upload, upload error, scenes.
     auto badge = [&](const QImage &img, int k) {
         for (int y = 4; y < 28; ++y)
@@ -522,7 +556,11 @@ TEST_F(ProjectMngrTest, UploadAndSceneBadgesFollowTheSummary)
                     return true;
         return false;
     };
-    const QImage done = cell(1), part = cell(2);
+    const QImage claimed = cell(1), checked = cell(2), done = cell(3), part = cell(4);
+    EXPECT_FALSE(badge(claimed, 0));
+    EXPECT_TRUE(badge(claimed, 1));
+    EXPECT_TRUE(badge(checked, 0));
+    EXPECT_FALSE(badge(checked, 1));
     EXPECT_TRUE(badge(done, 0));
     EXPECT_FALSE(badge(done, 1));
     EXPECT_TRUE(badge(done, 2));

@@ -3,23 +3,30 @@
 // way the operator opens it, each must lie on the screen, no two touch
 // targets may overlap, none may be cut by its window, and every text must fit
 // its control. It runs in Chinese and, built again, in English (the longer
-// words). With VESK_PICTURE_DIR set, the main screen and the batch
-// upload manager are also kept as pictures (docs/ holds those of 1280 x 800).
+// words). With VESK_PICTURE_DIR set, each screen and dialog is also
+// kept as a picture, the info box of a doubted node among them (docs/ holds
+// the main screen and the batch upload manager of 1280 x 800).
+#include "app/config.h"
 #include "app/operator_app_panels.h"
 #include "app/ui_text.h"
 #include "controls/stn_ctrl.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_static.h"
 #include "device/session_messages.h"
+#include "dialog/ui_functions.h"
 #include "dialog/vesk_dialog.h"
 #include "layout/layout.h"
 #include "lists/list_ctrl.h"
 #include "main_screen_fixture.h"
+#include "project/project.h"
+#include "project/transfer_record.h"
 #include "screen_test_util.h"
 #include "screens/info_panel.h"
 #include "screens/main_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
+#include "screens/site_check_panel.h"
+#include "screens/upload_mngr.h"
 #include "screens/wait_dialog.h"
 #include "window/dialog.h"
 #include "window_test_util.h"
@@ -29,6 +36,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -182,6 +190,17 @@ protected:
                            "滨江花园三号楼一单元1201室全屋扫描");
     }
 
+    // The node as a layout build that doubted its placement leaves it: its
+    // match share (the info box's longest line then) and its alert on the plan.
+    void DoubtPlacement(int32_t nNode)
+    {
+        Project().UpdateNode(nNode, [](NodeInfo &t) {
+            t.match_share = 0.23f;
+            t.layout_alert = 3;
+        });
+        Plan().SetItemMask(ItemOf(nNode), Plan().GetItemMask(ItemOf(nNode)) | LAYOUT_MASK_ALERT);
+    }
+
     // Opens the project as a tap on its cell does, with both side panels.
     void OpenProject(const std::string &strGuid)
     {
@@ -206,8 +225,12 @@ protected:
         bool bSeen = false;
         InNextDialog([&](CDialog &dlg) {
             bSeen = true;
-            if (auto *pDlg = dynamic_cast<CVeskDialog *>(&dlg))
+            if (auto *pDlg = dynamic_cast<CVeskDialog *>(&dlg)) {
                 ExpectFits(*pDlg, strWhat);
+                std::string strName = strWhat;
+                std::replace(strName.begin(), strName.end(), ' ', '_');
+                KeepScreen({&m_dlg, pDlg}, strName.c_str());
+            }
             dlg.EndDialog(IDCANCEL);
         });
         action();
@@ -221,11 +244,19 @@ TEST_F(ScreenFit, ProjectManagerAndMainMenu)
         MakeProject({"场景1"}, {}, "样板间 " + std::to_string(i + 1) + " 号楼全屋扫描");
     Run([&] {
         CVeskDialog &mngr = Panel(PANEL_PROJECT_MNGR);
+        // The list is read in the background: check it once its cells are in.
+        CWnd *pCounter = mngr.GetChild(mngr.CtrlId2Idx(CProjectMngr::IDC_COUNTER));
+        ASSERT_NE(pCounter, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return pCounter->GetWindowText().rfind("30 models", 0) == 0; }, 10000))
+            << pCounter->GetWindowText();
+        PumpEvents(20);
         ExpectFits(mngr, "project manager");
+        KeepScreen({&mngr}, "project_mngr");
         CVeskDialog &menu = Panel(PANEL_MAIN_MENU);
         menu.SendMessage(0x42A);
         ASSERT_TRUE(WaitUntil([&] { return WindowRect(menu).left() == 0; }));
         ExpectFits(menu, "main menu");
+        KeepScreen({&mngr, &menu}, "main_menu");
         CheckNextDialog("upgrade manager", [&] { ::TapCtrl(menu, CMainMenu::IDC_UPGRADE); });
         CheckNextDialog("version information", [&] { ::TapCtrl(menu, CMainMenu::IDC_ABOUT); });
         menu.SendMessage(0x42A);
@@ -252,12 +283,33 @@ TEST_F(ScreenFit, MainScreenWithItsPanels)
 
         m_dlg.SendMessage(VESKMSG_SHOW_INFO_PANEL);
         ExpectFits(*m_dlg.GetInfoPanel(), "information panel");
+        KeepScreen({&m_dlg, &ctrl, m_dlg.GetInfoPanel()}, "info_panel");
         m_dlg.GetInfoPanel()->ShowWindow(SW_HIDE);
 
         CVeskDialog &pre = Panel(PANEL_PRE_EDIT_MENU);
         pre.ShowWindow(SW_SHOW);
         ExpectFits(pre, "pre-edit menu");
+        KeepScreen({&m_dlg, &pre}, "pre_edit_menu");
         pre.ShowWindow(SW_HIDE);
+    });
+}
+
+// The site check panel in the scan control menu's place, opened by its entry,
+// over a project with red nodes (outlined on the plan beside it).
+TEST_F(ScreenFit, SiteCheckPanel)
+{
+    const std::string strGuid = MakeLongProject();
+    Run([&] {
+        OpenProject(strGuid);
+        CVeskDialog &ctrl = Panel(PANEL_PROJECT_CTRL_MENU);
+        ::TapCtrl(ctrl, CProjectCtrlMenu::IDC_SITE_CHECK);
+        CVeskDialog &panel = *m_dlg.GetSiteCheckPanel();
+        ASSERT_TRUE(WaitUntil([&] { return panel.IsWindowVisible(); }));
+        PumpEvents(50);
+        ExpectFits(panel, "site check panel", true);
+        KeepScreen({&m_dlg, &panel}, "site_check");
+        ::TapCtrl(panel, CSiteCheckPanel::IDC_BACK);
+        EXPECT_TRUE(WaitUntil([&] { return ctrl.IsWindowVisible(); }));
     });
 }
 
@@ -278,11 +330,30 @@ TEST_F(ScreenFit, DialogsOfTheMainScreen)
     });
 }
 
+// Whether a control of the dialog shows the text.
+bool ShowsText(const CVeskDialog &dlg, const std::string &strText)
+{
+    for (const _VeskCtrl &r : dlg.GetCtrlTable())
+        if (r.pWnd != nullptr && r.pWnd->GetWindowText().find(strText) != std::string::npos)
+            return true;
+    return false;
+}
+
 TEST_F(ScreenFit, PopUpMenusAtTheNode)
 {
     const std::string strGuid = MakeLongProject();
+    // Node 1 all on the server, node 3's upload failed: the info box's longest stage lines.
+    auto Entry = [](const std::string &strNode, const std::string &strState) {
+        const std::string strName = "color_location_" + strNode + ".7z";
+        return "\"location_" + strNode + "\":{\"archive\":{\"state\":\"ok\",\"archives\":{\"" + strName +
+               "\":{\"state\":\"ok\"}}},\"server\":{\"oss\":{\"state\":\"" + strState + "\",\"archives\":{\"" +
+               strName + "\":{\"state\":\"" + strState + "\"}}}}}";
+    };
+    ASSERT_TRUE(WriteTextFile(TransferRecordPath(GetConfig().GetProjectRoot() + "/" + strGuid),
+                              "{" + Entry("01", "ok") + "," + Entry("03", "failed: error -2") + "}"));
     Run([&] {
         OpenProject(strGuid);
+        DoubtPlacement(3);
         for (int32_t nNode : {1, 3}) {
             // Node 3 lies beyond the plan's bottom right corner: pan until it
             // shows, near that corner.
@@ -306,7 +377,12 @@ TEST_F(ScreenFit, PopUpMenusAtTheNode)
             bSeen = false;
             InNextMenu([&](CDialog &dlg) {
                 bSeen = true;
-                ExpectFits(dynamic_cast<CVeskDialog &>(dlg), "node info box of node " + std::to_string(nNode));
+                auto &box = dynamic_cast<CVeskDialog &>(dlg);
+                ExpectFits(box, "node info box of node " + std::to_string(nNode));
+                EXPECT_TRUE(ShowsText(box, TrText("CVeskOperatorDlg", "传输: ") +
+                                               TrText("TransferStage", nNode == 1 ? "已上传并校验" : "上传校验失败")))
+                    << nNode;
+                KeepScreen({&m_dlg, &box}, nNode == 1 ? "node_info" : "node_info_alert");
                 dlg.EndDialog(IDCANCEL);
             });
             TapNode(nNode);
@@ -337,6 +413,9 @@ TEST_F(ScreenFit, BatchUploadManager)
         InNextDialog([&](CDialog &dlg) {
             bSeen = true;
             auto &upload = dynamic_cast<CVeskDialog &>(dlg);
+            // The speed line at its widest, as while an upload runs.
+            if (CWnd *pSpeed = upload.GetChild(upload.CtrlId2Idx(CUploadMngr::IDC_SPEED)))
+                VeskUI_FillStringCenterAligned(pSpeed, "999.9 MB/s" + TrText("UploadRate", ", 剩余 ") + "99:59:59");
             ExpectFits(upload, "batch upload manager", true);
             KeepScreen({&mngr, &upload}, "upload_mngr");
             // "退 出" is drawn and closes the idle dialog.

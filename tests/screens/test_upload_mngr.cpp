@@ -7,14 +7,17 @@
 #include "dialog/vesk_dialog.h"
 #include "screens/upload_mngr.h"
 #include "upload/upload_control.h"
+#include "upload/upload_queue.h"
 #include "upload/upload_task.h"
 #include "upload_test_env.h"
 #include "window_test_util.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -89,12 +92,15 @@ protected:
         return nStart == std::string::npos ? std::string() : strText.substr(nStart);
     }
 
-    // The batch dialog over the test's projects, shown.
-    std::unique_ptr<CUploadMngr> ShowDialog(MainStandIn &main)
+    // The batch dialog over the test's projects (or the uploads to resume), shown.
+    std::unique_ptr<CUploadMngr> ShowDialog(MainStandIn &main, const std::vector<UploadQueueEntry> *pResume = nullptr)
     {
         auto pDlg = std::make_unique<CUploadMngr>(
             nullptr, m_strRoot, [this](const std::string &strGuid) { return Open(strGuid); }, main.Control());
-        pDlg->SetIds(m_vIds);
+        if (pResume != nullptr)
+            pDlg->SetResumeEntries(*pResume);
+        else
+            pDlg->SetIds(m_vIds);
         pDlg->PreSetSize(0, 0, 1000, 760);
         pDlg->Create(nullptr);
         pDlg->ShowWindow(SW_SHOW);
@@ -126,7 +132,21 @@ TEST_F(UploadMngrTest, ARowStopEndsOnlyItsProjectAndTheBatchGoesOn)
     Click(dlg, CUploadMngr::IDC_START);
     EXPECT_EQ(dlg.GetRowStatus(0), "进行中");
     EXPECT_TRUE(dlg.IsRunningMarkSet());
-    ASSERT_TRUE(WaitUntil([&] { return dlg.GetCurrentIndex() == 1; }, 120000));
+    // The speed line follows the bytes sent while the row runs.
+    std::set<std::string> setSpeeds;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (std::string strSpeed = dlg.GetSpeedText(); !strSpeed.empty())
+                setSpeeds.insert(strSpeed);
+            return dlg.GetCurrentIndex() == 1;
+        },
+        120000));
+    EXPECT_GE(setSpeeds.size(), 2u) << "the speed line did not change while the row ran";
+    const std::regex reSpeed(R"(\d+(\.\d)? (KB|MB)/s, 剩余 (\d\d:\d\d:\d\d|--:--:--))");
+    for (const std::string &strSpeed : setSpeeds)
+        EXPECT_TRUE(std::regex_match(strSpeed, reSpeed)) << strSpeed;
+    EXPECT_TRUE(std::any_of(setSpeeds.begin(), setSpeeds.end(),
+                            [](const std::string &t) { return t.rfind("0 KB/s", 0) != 0; }));
     EXPECT_EQ(dlg.GetRowStatus(0), "已完成");
     EXPECT_EQ(Text(dlg, CUploadMngr::RowPercent(0)), "100%");
     ASSERT_TRUE(dlg.GetChild(dlg.CtrlId2Idx(CUploadMngr::RowStop(1)))->IsWindowVisible());
@@ -144,6 +164,11 @@ TEST_F(UploadMngrTest, ARowStopEndsOnlyItsProjectAndTheBatchGoesOn)
     EXPECT_NE(strRegs.find(m_vIds[0]), std::string::npos);
     EXPECT_EQ(strRegs.find(m_vIds[1]), std::string::npos);
     EXPECT_NE(strRegs.find(m_vIds[2]), std::string::npos);
+    // Only the stopped project's upload is left to resume.
+    const std::vector<UploadQueueEntry> vLeft = ReadUploadQueue();
+    ASSERT_EQ(vLeft.size(), 1u);
+    EXPECT_EQ(fs::path(vLeft[0].strFolder).filename(), m_vIds[1]);
+    EXPECT_EQ(dlg.GetSpeedText(), "");
     GrabWindow(dlg).save(QString::fromStdString(m_env.StartDir() + "/upload_mngr.png"));
     if (const char *pszOut = getenv("VESK_UPLOAD_MNGR_PICTURE"))
         GrabWindow(dlg).save(pszOut);
@@ -181,6 +206,43 @@ TEST_F(UploadMngrTest, RowStopsDuringLongPackingsDoNotCountIntoTheNextRow)
         EXPECT_TRUE(m_env.Oss().StoredObject(UPLOAD_BUCKET, m_vIds[2] + "/zipdata/" + e.path().filename().string()) ==
                     ReadTextFile(e.path().string()))
             << e.path().filename();
+}
+
+// Uploads left by the last run start as soon as the dialog is up, each to
+// the target it began with (not the one config.js names now), a node's
+// upload as a row of its own; complete, they leave the queue.
+TEST_F(UploadMngrTest, ResumedUploadsStartAtOnceToTheTargetTheyBeganWith)
+{
+    m_env.SetUploadUrl("192.168.0.201"); // no upload server answers there
+    const std::shared_ptr<CProject> pSecond = Open(m_vIds[1]);
+    ASSERT_TRUE(pSecond);
+    const int32_t nNode = pSecond->GetNodeList().front().node_id;
+    // The middle one's project is gone: its row says so and the next one runs.
+    const UploadQueueEntry tGone{m_strRoot + "/no-such-project", -1, "oss"};
+    const std::vector<UploadQueueEntry> vEntries = {
+        {m_strRoot + "/" + m_vIds[0], -1, "oss"}, tGone, {m_strRoot + "/" + m_vIds[1], nNode, "oss"}};
+    for (const UploadQueueEntry &t : vEntries)
+        ASSERT_TRUE(AddToUploadQueue(t));
+    MainStandIn main;
+    VeskMessageBox_SetNextAnswer(IDOK); // the all-done box at the end
+    std::unique_ptr<CUploadMngr> pDlg = ShowDialog(main, &vEntries);
+    CUploadMngr &dlg = *pDlg;
+    EXPECT_EQ(Text(dlg, CUploadMngr::RowName(2)), "#" + std::to_string(nNode) + " pack");
+    ASSERT_TRUE(WaitUntil([&] { return dlg.GetCurrentIndex() == 0; }, 5000)) << "the resumed uploads did not start";
+    ASSERT_TRUE(WaitUntil([&] { return dlg.GetCurrentIndex() == -1; }, 120000));
+    EXPECT_EQ(dlg.GetRowStatus(0), "已完成");
+    EXPECT_EQ(dlg.GetRowStatus(1), "错误或终止");
+    EXPECT_EQ(dlg.GetRowStatus(2), "已完成");
+    EXPECT_EQ(VeskMessageBox_LastText(), kAllDone);
+    EXPECT_EQ(ReadUploadQueue(), std::vector<UploadQueueEntry>{tGone});
+    EXPECT_EQ(UploadStatus(m_vIds[0]), 2);
+    // Its only node: with it the whole project is on the server, and registered.
+    EXPECT_EQ(UploadStatus(m_vIds[1]), 2);
+    EXPECT_NE(m_env.Registrations().find(m_vIds[1]), std::string::npos);
+    char szArchive[64];
+    snprintf(szArchive, sizeof(szArchive), "depth_location_%02d.7z", nNode);
+    EXPECT_TRUE(m_env.Oss().StoredObject(UPLOAD_BUCKET, m_vIds[1] + "/zipdata/" + szArchive) ==
+                ReadTextFile(m_strRoot + "/" + m_vIds[1] + "/zipdata/" + szArchive));
 }
 
 TEST_F(UploadMngrTest, TheMainStopHaltsTheSequence)

@@ -15,7 +15,8 @@ bad=""
 while IFS= read -r hit; do
   file=${hit%%:*}
   [[ $file =~ $program_re ]] && continue
-  included=$(sed -E 's/^[^:]*:[0-9]+:\s*#\s*include\s*"([a-z_]+)\/.*/\1/' <<<"$hit")
+  [[ $hit =~ ^[^:]*:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*\"([a-z_]+)/ ]] || continue
+  included=${BASH_REMATCH[1]}
   [ -n "${rank[$included]+x}" ] || continue
   if [ "${rank[$included]}" -gt "${rank[${file%%/*}]}" ]; then
     bad+="$hit"$'\n'

@@ -38,6 +38,15 @@ const std::set<std::string> &KeptChineseLiterals()
     return s_kept;
 }
 
+// Files whose Chinese texts stay as they are: the site check's rule texts
+// come in both languages and the caller picks one (the panel the console's,
+// veskctl English); the mailed site report is a Chinese document.
+const std::set<std::string> &KeptChineseFiles()
+{
+    static const std::set<std::string> s_kept = {"project/site_check.cpp", "processing/site_report_html.cpp"};
+    return s_kept;
+}
+
 bool HasCjk(const std::string &str)
 {
     // U+3000-U+9FFF (lead bytes E3-E9) and the full-width forms U+FF00-U+FFEF.
@@ -218,7 +227,9 @@ TEST(CatalogueCheck, NoChineseTextOfTheProgramOrLibraryBypassesTheCatalogue)
         for (const auto &entry :
              std::filesystem::recursive_directory_iterator(std::string(VESK_SOURCE_ROOT) + pszDir)) {
             const std::string strExt = entry.path().extension().string();
-            if (strExt != ".cpp" && strExt != ".h")
+            const std::string strInFolder =
+                entry.path().parent_path().filename().string() + "/" + entry.path().filename().string();
+            if ((strExt != ".cpp" && strExt != ".h") || KeptChineseFiles().count(strInFolder))
                 continue;
             ++nFiles;
             for (const FoundLiteral &f : LiteralsOutsideTheCatalogue(ReadTextFile(entry.path().string())))

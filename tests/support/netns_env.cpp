@@ -30,6 +30,12 @@ bool InDeviceNetwork()
     return AddressIsLocal(NETNS_DEVICE_ADDR) && AddressIsLocal(NETNS_SERVER_ADDR);
 }
 
+bool InPrivateMountNamespace()
+{
+    const char *pszFlag = getenv("VESK_MOUNTNS");
+    return pszFlag != nullptr && std::string(pszFlag) == "1";
+}
+
 std::string NetnsRunScript()
 {
     const char *pszDir = getenv("VESK_SOURCE_DIR");

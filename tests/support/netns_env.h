@@ -9,5 +9,8 @@ constexpr const char *NETNS_SERVER_ADDR = "192.168.0.200";
 
 // True when this process runs in the private network: both addresses are local.
 bool InDeviceNetwork();
+// True under scripts/netns-run, whose mount namespace is the test's own:
+// mounts made there vanish with it.
+bool InPrivateMountNamespace();
 // VESK_SOURCE_DIR + "/scripts/netns-run".
 std::string NetnsRunScript();

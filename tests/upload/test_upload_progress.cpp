@@ -67,7 +67,7 @@ TEST(UploadProgress, SpeedAndTimeLeftFollowTheBytesReallySent)
     EXPECT_EQ(CUploadRate::FormatText(2.4 * 1024 * 1024, 3600 * 100 + 61), "2.4 MB/s, 剩余 99:59:59");
 }
 
-TEST(UploadProgress, QueueKeepsOrderDropsDuplicatesAndAWholeUploadCoversItsNodes)
+TEST(UploadProgress, QueueKeepsOrderDropsDuplicatesAWholeUploadCoversItsNodesADeletedProjectLeavesIt)
 {
     TempDir dir;
     setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
@@ -85,6 +85,11 @@ TEST(UploadProgress, QueueKeepsOrderDropsDuplicatesAndAWholeUploadCoversItsNodes
     EXPECT_EQ(ReadUploadQueue(), (std::vector<UploadQueueEntry>{b, aOther}));
     ASSERT_TRUE(RemoveFromUploadQueue(b));
     EXPECT_EQ(ReadUploadQueue(), (std::vector<UploadQueueEntry>{aOther}));
+    // A deleted project's uploads go, whatever their node and target.
+    for (const UploadQueueEntry &t : {b, a})
+        ASSERT_TRUE(AddToUploadQueue(t));
+    ASSERT_TRUE(ForgetUploadsOf("/d/project/A"));
+    EXPECT_EQ(ReadUploadQueue(), (std::vector<UploadQueueEntry>{b}));
 
     // A damaged file is an empty queue, and the next entry replaces it.
     WriteTextFile(UploadQueuePath(), "{\"uploads\":[{\"folder\":");

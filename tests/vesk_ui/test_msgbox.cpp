@@ -1,6 +1,7 @@
 // Message boxes and pop-up menus: answers, the disabled-window list, menu
 // size, the posted choice, disabled entries and leaving the menu.
 #include "controls/message_box_answer.h"
+#include "controls/message_box_place.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_pop_menu.h"
 #include "controls/vesk_static.h"
@@ -86,6 +87,41 @@ TEST(MessageBox, ShowsTextAndButtonsButNotTheCaption)
     EXPECT_GE(nBodyPixels, 16) << "the body is read at arm's length";
     EXPECT_EQ(okRect, CRect(0, 164, 150, 200));
     EXPECT_EQ(cancelRect, CRect(151, 164, 300, 200));
+}
+
+// Where the text and the buttons of a 300 x 200 box lie, per type (box
+// coordinates; the one-pixel static outside the box is left out).
+TEST(MessageBox, ControlsOfEachType)
+{
+    using Ctrls = std::vector<std::pair<int, CRect>>;
+    const struct {
+        UINT type;
+        Ctrls ctrls;
+    } cases[] = {
+        {0, {{1, CRect(2, 20, 298, 164)}, {2, CRect(0, 164, 300, 200)}}},
+        {1, {{1, CRect(10, 20, 290, 164)}, {2, CRect(0, 164, 150, 200)}, {3, CRect(151, 164, 300, 200)}}},
+        {4, {{1, CRect(10, 20, 290, 164)}, {2, CRect(0, 164, 150, 200)}, {3, CRect(151, 164, 300, 200)}}},
+        {2, {}},
+    };
+    for (const auto &c : cases) {
+        Ctrls shown;
+        RunSoon([&] {
+            CVeskDialog *box = ActiveBox();
+            ASSERT_NE(box, nullptr);
+            CRect rcBox;
+            box->GetWindowRect(&rcBox);
+            for (const _VeskCtrl &r : box->GetCtrlTable()) {
+                CRect rc;
+                r.pWnd->GetWindowRect(&rc);
+                if (rc.Width() > 1)
+                    shown.emplace_back(r.nID, CRect(rc.left - rcBox.left, rc.top - rcBox.top, rc.right - rcBox.left,
+                                                    rc.bottom - rcBox.top));
+            }
+            box->EndDialog(IDCANCEL);
+        });
+        VeskMessageBoxEX("请确认", "", c.type, 300, 200, 0, nullptr);
+        EXPECT_EQ(shown, c.ctrls) << "type " << c.type;
+    }
 }
 
 TEST(MessageBox, DisablesTheListedWindowsAndRestoresOnlyThoseEnabledBefore)
@@ -226,6 +262,28 @@ TEST_F(PopMenu, IsAsWideAsItsWidestEntry)
     }
 }
 
+// The width follows the widest entry as drawn, not the one of most
+// characters: wide characters outweigh a longer run of digits.
+TEST_F(PopMenu, TheWidestEntryAsDrawnSetsTheWidth)
+{
+    const char *const kDigits = "扫描用时:00:00", *const kWide = "传输: 已上传并校验"; // ten characters each
+    CVeskMenuItemArray items = Items({kDigits, kWide, "1.1.1.1.1.1"});
+    CRect rc;
+    int nWide = 0, nDigits = 0, nLongest = 0;
+    RunSoon([&] {
+        ActiveBox()->GetWindowRect(&rc);
+        HWND hMeasure = ActiveBox()->GetChild(0)->GetSafeHwnd();
+        nWide = VeskUI_MeasureString(hMeasure, kWide);
+        nDigits = VeskUI_MeasureString(hMeasure, kDigits);
+        nLongest = VeskUI_MeasureString(hMeasure, "1.1.1.1.1.1");
+        ActiveBox()->EndDialog(IDCANCEL);
+    });
+    VeskUI_PopInfoBox(&owner, 3, items, 0, 0, -1);
+    ASSERT_GT(nWide, nDigits);
+    ASSERT_GT(nWide, nLongest) << "the case needs its widest entry to have fewer characters than another";
+    EXPECT_EQ(rc.Width(), nWide + 20);
+}
+
 // A menu asked for near the right or bottom edge moves in so that it stays
 // whole on the screen; elsewhere it opens where it was asked.
 TEST_F(PopMenu, StaysOnTheScreenNearItsEdges)
@@ -323,3 +381,84 @@ TEST_F(PopMenu, AnEmptyMenuIsEightPixelsHigh)
 }
 
 } // namespace
+
+namespace
+{
+
+bool Overlap(const CRect &a, const CRect &b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Inside(const CRect &a, const CRect &b)
+{
+    return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+}
+
+} // namespace
+
+// A box about a node keeps off the node's disc when the screen has room, and
+// is centred otherwise.
+TEST(MessageBox, PlacementKeepsOffTheThingItSpeaksOf)
+{
+    const CRect rcFull(0, 0, 1920, 1080), rcSmall(0, 0, 1024, 600);
+    const CSize box(240, 160);
+    struct Case {
+        const char *pszName;
+        CRect rcScreen;
+        CRect rcArea;
+        CRect rcAvoid;
+        bool bCentred;
+    } cases[] = {
+        {"nothing to avoid", rcFull, CRect(0, 80, 1500, 1080), CRect(), true},
+        {"node far from the centre", rcFull, CRect(0, 80, 1500, 1080), CRect(79, 179, 121, 221), true},
+        {"node under the centre", rcFull, CRect(0, 80, 1500, 1080), CRect(939, 519, 981, 561), false},
+        {"node left of the plan's middle", rcFull, CRect(0, 80, 1500, 1080), CRect(820, 500, 862, 542), false},
+        {"node at a box edge", rcFull, CRect(), CRect(1070, 600, 1112, 642), false},
+        {"small screen", rcSmall, CRect(0, 40, 800, 600), CRect(491, 279, 533, 321), false},
+        {"node as big as the screen", rcSmall, CRect(), CRect(0, 0, 1024, 600), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const CPoint ptCentre((c.rcScreen.Width() - box.cx) / 2, (c.rcScreen.Height() - box.cy) / 2);
+        const CPoint pt = VeskMessageBoxPlace(c.rcScreen, box, c.rcArea, c.rcAvoid);
+        const CRect rcBox(pt.x, pt.y, pt.x + box.cx, pt.y + box.cy);
+        if (c.bCentred) {
+            EXPECT_EQ(pt, ptCentre);
+            continue;
+        }
+        EXPECT_FALSE(Overlap(rcBox, c.rcAvoid));
+        EXPECT_TRUE(Inside(rcBox, c.rcScreen));
+        if (c.rcArea.Width() > 0) {
+            EXPECT_TRUE(Inside(rcBox, c.rcArea));
+        }
+    }
+}
+
+// The real box, shown while a guard names a rectangle under the screen's
+// centre, lies elsewhere; after the guard it is centred again.
+TEST(MessageBox, ShownBoxKeepsOffWhatTheGuardNames)
+{
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    const CRect rcDisc(cx / 2 - 21, cy / 2 - 21, cx / 2 + 21, cy / 2 + 21);
+    auto shownRect = [] {
+        CRect rc;
+        RunSoon([&rc] {
+            if (CVeskDialog *box = ActiveBox()) {
+                box->GetWindowRect(&rc);
+                box->EndDialog(IDCANCEL);
+            }
+        });
+        VeskMessageBox("确认删除?", "警告", 1, 0, nullptr);
+        return rc;
+    };
+    {
+        CVeskMessageBoxAvoid avoid(CRect(0, 0, cx, cy), rcDisc);
+        const CRect rc = shownRect();
+        EXPECT_EQ(rc.Width(), 240);
+        EXPECT_FALSE(Overlap(rc, rcDisc));
+        EXPECT_TRUE(Inside(rc, CRect(0, 0, cx, cy)));
+    }
+    const CRect rc = shownRect();
+    EXPECT_EQ(rc, CRect((cx - 240) / 2, (cy - 160) / 2, (cx - 240) / 2 + 240, (cy - 160) / 2 + 160));
+}

@@ -4,6 +4,7 @@
 #include "mirror_marks.h"
 #include "placement_check.h"
 #include "scene_files.h"
+#include "scene_refine.h"
 #include "top_view.h"
 
 #include <algorithm>
@@ -19,31 +20,6 @@ namespace
 {
 
 constexpr double CLOUD_CELL_M = 0.02;
-// Depth noise grows with the square of the range: matching uses what each node
-// saw near by, where its walls are sharp (every wall of a walk is near some node).
-constexpr double MATCH_RANGE_M = 15.0;
-// The scene keeps a little more: a node seen through a door meets it there.
-constexpr double SCENE_RANGE_M = 15.0;
-// The scene's floor counts as seen free only near its nodes, where the walls
-// around it are seen too.
-constexpr double FREE_FLOOR_RANGE_M = 15.0;
-
-std::vector<Point2> WithinRange(const std::vector<Point2> &vPoints, double dRange)
-{
-    std::vector<Point2> vOut;
-    for (const Point2 &p : vPoints)
-        if (p.x * p.x + p.y * p.y <= dRange * dRange)
-            vOut.push_back(p);
-    return vOut;
-}
-
-NodeCloud MatchingPart(const NodeCloud &c, double dRange, double dFloorRange)
-{
-    NodeCloud n = c;
-    n.vWall = WithinRange(c.vWall, dRange);
-    n.vFloor = WithinRange(c.vFloor, dFloorRange);
-    return n;
-}
 
 void Progress(int nPercent, const char *pszText)
 {
@@ -95,8 +71,6 @@ void GatherScene(const std::string &strFolder, const SceneNodes &mapNodes, const
         if ((bTrustedOnly && (n.nFlags & PLACEMENT_UNTRUSTED) != 0) || !LoadCloud(CloudPath(strFolder, nId), c))
             continue;
         ClipCloudAtMirrors(c, n.tPose, tMirrors);
-        if (bTrustedOnly)
-            c = MatchingPart(c, SCENE_RANGE_M, FREE_FLOOR_RANGE_M);
         for (const Point2 &p : c.vWall)
             tScene.vWall.push_back(Apply(n.tPose, p));
         for (const Point2 &p : c.vFloor)
@@ -242,7 +216,7 @@ int RunIncrement(const ProjectionArgs &a)
         Progress(40, "aligning the node with the scene");
         const Pose2 tGuess = Neighbour(mapNodes, a.nParent).tPose;
         // What it saw in a marked mirror does not pull the node (judged at each candidate pose).
-        MatchResult r = PlaceNode(tScene, MatchingPart(tNode, MATCH_RANGE_M, MATCH_RANGE_M), tGuess, tMirrors);
+        MatchResult r = PlaceNode(tScene, tNode, tGuess, tMirrors);
         printf("node %d: x %.3f y %.3f angle %.2f, %.0f %% of its walls match (rms %.3f m), %.0f %% on free floor\n",
                a.nNode, r.tPose.x, r.tPose.y, r.tPose.dDeg, r.dInliers * 100, r.dRmsM, r.dConflict * 100);
         tPlaced.tPose = r.tPose;
@@ -260,6 +234,13 @@ int RunIncrement(const ProjectionArgs &a)
             tPlaced.nFlags |= PLACEMENT_MIRROR;
     }
     mapNodes[a.nNode] = tPlaced;
+    if (mapNodes.size() > 1) {
+        Progress(70, "laying out the scene again");
+        RefineReport rep = RefineScene(strFolder, mapNodes, tMirrors, a.nNode);
+        const Pose2 &p = mapNodes[a.nNode].tPose;
+        printf("node %d: x %.3f y %.3f angle %.2f after laying out the scene again over %d links (%d new), %d nodes\n",
+               a.nNode, p.x, p.y, p.dDeg, rep.nLinks, rep.nMatched, rep.nMoved);
+    }
     if (!SaveSceneNodes(strFolder, mapNodes))
         return Failed("cannot write the scene record");
     NodeCloud tAll;

@@ -285,10 +285,6 @@ const char *CopyResultText(CopyResult eResult)
     return "copy failed";
 }
 
-namespace
-{
-
-// Free bytes of the file system that holds the folder (or its nearest existing parent).
 bool FreeSpace(std::string strFolder, uint64_t &nFree)
 {
     while (!IsDirectory(strFolder)) {
@@ -307,6 +303,9 @@ bool FreeSpace(std::string strFolder, uint64_t &nFree)
     nFree = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
     return true;
 }
+
+namespace
+{
 
 bool CopyContents(int fdIn, int fdOut)
 {

@@ -49,6 +49,9 @@ std::vector<std::string> CollectByExtension(const FolderNode &tListing, const st
 
 // 0 when the file does not exist (or is no regular file).
 uint64_t FileSize(const std::string &strPath);
+// Free bytes for this user on the file system that holds the folder (or its
+// nearest existing parent); false when it cannot be read.
+bool FreeSpace(std::string strFolder, uint64_t &nFree);
 // true for an existing regular file (links followed).
 bool IsRegularFile(const std::string &strPath);
 

@@ -9,6 +9,7 @@
 #include "app/ui_text.h"
 #include "device/info_panel_text.h"
 #include "device/node_summary.h"
+#include "device/node_verify.h"
 #include "device/psftp_batch.h"
 #include "device/scan_session_host.h"
 #include "device/session_messages.h"
@@ -41,6 +42,7 @@ const KindBit s_kindBits[] = {
 constexpr int DL_ERROR_NETWORK = 2;
 constexpr int DL_NOTE_UNABLE_TO_OPEN = 0x8000007;
 constexpr int DL_NOTE_PERMISSION_DENIED = 0x8000008;
+constexpr int DL_NOTE_LOCAL_WRITE = 0x8000009;
 constexpr int DL_INACTIVITY_MS = 30000;
 
 std::string Hv(int h, int v)
@@ -196,6 +198,9 @@ bool CMetadataDownload::OnOutput(const std::string &strText, int nCode)
             m_setFinished.insert(m_strLastStarted);
         m_strLastStarted = strName;
         m_env.project.AddDownloadedFile(strName);
+        // A stopped node's bar already shows where its download ended.
+        if (m_env.project.GetNodeStatus(m_nRunNode) == NODE_STATUS_FAILED)
+            break;
         int nPercent = PercentOf(m_env.project.CountDownloadedFiles(), m_env.project.GetProjectInfo().image_count);
         m_env.host.SendToMain(VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, nPercent);
         break;
@@ -220,6 +225,8 @@ int CMetadataDownload::RunPsftp()
     exec.AddMatcher("FATAL ERROR", DL_ERROR_NETWORK);
     exec.AddMatcher("unable to open", DL_NOTE_UNABLE_TO_OPEN);
     exec.AddMatcher("permission denied", DL_NOTE_PERMISSION_DENIED);
+    // psftp's words when the local disk refuses a write (a full disk, mostly).
+    exec.AddMatcher("error while writing local file", DL_NOTE_LOCAL_WRITE);
     exec.AddAnswer("y/n", "y");
     exec.AddAnswer("yes/no", "yes");
     const std::vector<std::string> vArgs = {"-P",
@@ -255,8 +262,22 @@ int CMetadataDownload::GiveUp(int32_t nNode)
     m_env.project.SetNodeStatus(nNode, NODE_STATUS_FAILED);
     m_env.project.GetDownloadQueue().Clear();
     m_env.project.SetActivity(PROJECT_ACTIVITY_IDLE);
+    m_env.host.SendToMain(VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, NodeDownloadShare(m_env.project, nNode));
     m_env.host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_DOWNLOAD_FAILED, nNode);
     return DOWNLOAD_STOPPED;
+}
+
+bool CMetadataDownload::DataDriveFull()
+{
+    const std::string strFolder = ProjectFolder(m_env.project.GetProjectRoot(), m_env.project.GetGuid());
+    uint64_t nFree = 0;
+    if (!FreeSpace(strFolder, nFree) || nFree >= DL_MIN_FREE_BYTES)
+        return false;
+    char szText[256];
+    snprintf(szText, sizeof(szText), "Error:tablet disk full, %llu bytes free for %s\n",
+             static_cast<unsigned long long>(nFree), strFolder.c_str());
+    m_env.info.Append(szText);
+    return true;
 }
 
 // -1: run the loop again.
@@ -270,7 +291,11 @@ int CMetadataDownload::AfterFailedRun(int nError, const DownloadRequest &tLast, 
         m_env.project.SetActivity(PROJECT_ACTIVITY_IDLE);
         return DOWNLOAD_STOPPED;
     }
-    if ((nStatus == NODE_STATUS_ON_SCANNING || nStatus == NODE_STATUS_ON_DOWNLOADING) && nAttempt < 3) {
+    // A full disk fails every pass alike: no automatic passes, and the
+    // operator hears what is wrong instead of a time-out. What arrived whole
+    // stays on disk and counts; the cut file is resumed after the clean-up.
+    const bool bDiskFull = DataDriveFull();
+    if (!bDiskFull && (nStatus == NODE_STATUS_ON_SCANNING || nStatus == NODE_STATUS_ON_DOWNLOADING) && nAttempt < 3) {
         char szWarn[128];
         snprintf(szWarn, sizeof(szWarn), "Warning:v%d_h%d metadata download timeout - redownload\n", tLast.v, tLast.h);
         m_env.info.Append(szWarn);
@@ -280,11 +305,10 @@ int CMetadataDownload::AfterFailedRun(int nError, const DownloadRequest &tLast, 
         DebugTrace("DownloadMetaDataViaSftp Finished\n");
         return DOWNLOAD_FINISHED;
     }
-    const std::string strQuestion =
-        TrText("MetadataDownload",
-               "数据下载超时,请检查电池电量与网络连接,并尽可能靠近设备，点击确认重新下载或取消放弃扫描!\n");
-    if (m_env.host.MessageBoxFromAnyThread(strQuestion, "提示", 1) == IDOK) {
-        m_env.info.Append(strQuestion);
+    // The box speaks the operator's language; the node's log keeps the console's own text.
+    const char *pszQuestion = bDiskFull ? DL_DISK_FULL_QUESTION : DL_TIMEOUT_QUESTION;
+    if (m_env.host.MessageBoxFromAnyThread(TrText("MetadataDownload", pszQuestion), "提示", 1) == IDOK) {
+        m_env.info.Append(pszQuestion);
         nAttempt = 1;
         return -1;
     }
@@ -302,6 +326,7 @@ int CMetadataDownload::Run(const std::string &strGuid, const std::vector<Downloa
     m_strBatchPath = GetConfig().GetTempDir() + "/GETFILE";
     MakeFoldersForPath(m_strBatchPath);
     const DownloadRequest &tLast = vRequests.back();
+    m_nRunNode = tLast.nNodeId;
     for (int nAttempt = 1;; ++nAttempt) {
         if (nAttempt == 1)
             DebugTrace("inlst size=%d\n", static_cast<int>(vRequests.size()));

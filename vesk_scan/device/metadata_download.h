@@ -2,8 +2,10 @@
 // batch file written for every pass. Runs on the worker thread.
 #pragma once
 
+#include "app/ui_text.h"
 #include "project/download_queue.h"
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -28,6 +30,16 @@ constexpr const char *SFTP_PASSWORD = "7kvarn";
 // A run that psftp ended with a non-zero exit status (and no marker) fails
 // with this code plus the exit status.
 constexpr int DL_ERROR_EXIT_STATUS = 0x100;
+
+// Below this many free bytes on the data drive a failed pass is put down to
+// a full disk: the next file would not fit either.
+constexpr uint64_t DL_MIN_FREE_BYTES = 1024 * 1024;
+
+// What the operator is asked when a pass with the node's summary failed.
+constexpr const char *DL_TIMEOUT_QUESTION = QT_TRANSLATE_NOOP(
+    "MetadataDownload", "数据下载超时,请检查电池电量与网络连接,并尽可能靠近设备，点击确认重新下载或取消放弃扫描!\n");
+constexpr const char *DL_DISK_FULL_QUESTION = QT_TRANSLATE_NOOP(
+    "MetadataDownload", "平板磁盘空间已满,已下载的数据均已保留,请清理磁盘空间后点击确认重新下载或取消放弃扫描!\n");
 
 // Writes the batch lines of one position request: per kind bit, in the
 // table's order, lcd/cd and "mget NAME*", or "reget NAME" for a file already
@@ -71,10 +83,12 @@ private:
     int RunPsftp();
     bool OnOutput(const std::string &strText, int nCode);
     int AfterFailedRun(int nError, const DownloadRequest &tLast, bool bSummary, int &nAttempt);
+    bool DataDriveFull();
     int GiveUp(int32_t nNode);
 
     Env m_env;
     std::string m_strBatchPath;
     std::string m_strLastStarted;        // local name of the file psftp started last
     std::set<std::string> m_setFinished; // files of this run psftp went past
+    int32_t m_nRunNode = -1;             // the node of the run's last request
 };

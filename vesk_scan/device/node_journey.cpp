@@ -28,13 +28,9 @@ bool ReadSummaryFiles(CProject &project, int32_t nNode, std::vector<SummaryFile>
         return false;
     const ExpectedFileTable mapExpected = project.GetExpectedFiles();
     for (const DespItem &t : ParseNodeSummary(strSummary)) {
-        auto it = mapExpected.find(t.strKind + t.strSuffix);
-        if (it == mapExpected.end())
-            continue;
-        char szName[64];
-        snprintf(szName, sizeof(szName), "/h%d_v%d", t.h, t.v);
-        vFiles.push_back({t.strKind + "/" + t.strFileName, t.nSize,
-                          it->second.first + "/" + NodeFolderName(nNode) + szName + t.strSuffix});
+        std::string strLocal = SummaryItemInputPath(t, mapExpected, nNode);
+        if (!strLocal.empty())
+            vFiles.push_back({t.strKind + "/" + t.strFileName, t.nSize, std::move(strLocal)});
     }
     return true;
 }
@@ -59,6 +55,8 @@ bool UnfinishedHop(const Json::Value &jsHop, std::string &strState)
 
 bool RecordNodeDownload(CProject &project, int32_t nNode, bool bVerified, const std::string &strWhy)
 {
+    if (!IsTransferRecording())
+        return true;
     std::vector<SummaryFile> vFiles;
     const bool bSummary = ReadSummaryFiles(project, nNode, vFiles);
     Json::Value jsDevice(Json::objectValue), jsLocal(Json::objectValue);

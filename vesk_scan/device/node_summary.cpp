@@ -2,7 +2,9 @@
 
 #include "app/debug_trace.h"
 #include "app/split_text.h"
+#include "project/project_paths.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -77,4 +79,16 @@ std::vector<DespItem> ParseNodeSummary(const std::string &strText)
             vItems.push_back(std::move(t));
     }
     return vItems;
+}
+
+std::string SummaryItemInputPath(const DespItem &tItem,
+                                 const std::map<std::string, std::pair<std::string, std::string>> &mapExpected,
+                                 int32_t nNode)
+{
+    auto it = mapExpected.find(tItem.strKind + tItem.strSuffix);
+    if (it == mapExpected.end())
+        return "";
+    char szName[64];
+    snprintf(szName, sizeof(szName), "/h%d_v%d", tItem.h, tItem.v);
+    return it->second.first + "/" + NodeFolderName(nNode) + szName + tItem.strSuffix;
 }

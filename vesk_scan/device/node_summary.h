@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct DespItem {
@@ -23,3 +25,11 @@ bool ResolveDespItem(const std::string &strLine, DespItem &tItem);
 // Every line of the summary text that ResolveDespItem takes, in order
 // (line ends CR LF or LF; lines cut at 511 bytes).
 std::vector<DespItem> ParseNodeSummary(const std::string &strText);
+
+// Where the item's file lies under the project's input folder,
+// "<folder>/location_NN/h<h>_v<v><suffix>", by the project's expected-file
+// table (kind and suffix -> folder, suffix); empty for a file the project
+// does not expect. Verification and the transfer record both go by it.
+std::string SummaryItemInputPath(const DespItem &tItem,
+                                 const std::map<std::string, std::pair<std::string, std::string>> &mapExpected,
+                                 int32_t nNode);

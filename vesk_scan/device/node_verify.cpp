@@ -7,6 +7,7 @@
 #include "project/project.h"
 #include "project/project_paths.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,23 @@ size_t CountWithExtension(const std::string &strFolder, const std::string &strEx
     return n;
 }
 
+// The image count each folder of a node should hold.
+struct CountRow {
+    const char *pszFolder;
+    const char *pszExt;
+    int32_t nExpected;
+};
+
+std::vector<CountRow> CountRows(const ProjectInfo &tInfo)
+{
+    return {
+        {"color", ".jpg", tInfo.color_image_count},
+        {"color2", ".jpg", tInfo.second_camera_image_count},
+        {"depth", ".png", tInfo.position_count},
+        {"depth2", ".png", tInfo.dynamic_depth_frame_count != 0 ? tInfo.position_count : 0},
+    };
+}
+
 } // namespace
 
 bool VerifyNodeContent(CProject &project, int32_t nNode, std::vector<DownloadRequest> &vRequests,
@@ -45,13 +63,10 @@ bool VerifyNodeContent(CProject &project, int32_t nNode, std::vector<DownloadReq
     } else {
         const ExpectedFileTable mapExpected = project.GetExpectedFiles();
         for (const DespItem &t : ParseNodeSummary(strSummary)) {
-            auto it = mapExpected.find(t.strKind + t.strSuffix);
-            if (it == mapExpected.end())
+            const std::string strRelative = SummaryItemInputPath(t, mapExpected, nNode);
+            if (strRelative.empty())
                 continue;
-            char szName[64];
-            snprintf(szName, sizeof(szName), "/h%d_v%d", t.h, t.v);
-            std::string strLocal =
-                strInput + "/" + it->second.first + "/" + NodeFolderName(nNode) + szName + t.strSuffix;
+            std::string strLocal = strInput + "/" + strRelative;
             int64_t nOnDisk = static_cast<int64_t>(FileSize(strLocal));
             if (nOnDisk == t.nSize)
                 continue;
@@ -70,19 +85,8 @@ bool VerifyNodeContent(CProject &project, int32_t nNode, std::vector<DownloadReq
 
 bool CheckNodeFileCounts(CProject &project, int32_t nNode, std::string &strText)
 {
-    const ProjectInfo tInfo = project.GetProjectInfo();
-    const struct {
-        const char *pszFolder;
-        const char *pszExt;
-        int32_t nExpected;
-    } rows[] = {
-        {"color", ".jpg", tInfo.color_image_count},
-        {"color2", ".jpg", tInfo.second_camera_image_count},
-        {"depth", ".png", tInfo.position_count},
-        {"depth2", ".png", tInfo.dynamic_depth_frame_count != 0 ? tInfo.position_count : 0},
-    };
     const std::string strGuid = project.GetGuid();
-    for (const auto &r : rows) {
+    for (const CountRow &r : CountRows(project.GetProjectInfo())) {
         std::string strFolder = NodeDataFolder(project.GetProjectRoot(), strGuid, r.pszFolder, nNode);
         if (CountWithExtension(strFolder, r.pszExt) != static_cast<size_t>(r.nExpected)) {
             strText = std::string("missing some ") + r.pszFolder + " images\n";
@@ -96,4 +100,33 @@ bool CheckNodeFileCounts(CProject &project, int32_t nNode, std::string &strText)
         return false;
     }
     return true;
+}
+
+int NodeDownloadShare(CProject &project, int32_t nNode)
+{
+    const std::string strRoot = project.GetProjectRoot();
+    const std::string strGuid = project.GetGuid();
+    int64_t nWhole = 0, nAll = 1; // the summary
+    std::string strSummary;
+    if (ReadRegularFile(NodeSummaryFile(strRoot, strGuid, nNode), strSummary) == FileReadResult::Ok) {
+        nWhole = 1;
+        const std::string strInput = ProjectFolder(strRoot, strGuid) + "/input";
+        const ExpectedFileTable mapExpected = project.GetExpectedFiles();
+        for (const DespItem &t : ParseNodeSummary(strSummary)) {
+            const std::string strRelative = SummaryItemInputPath(t, mapExpected, nNode);
+            if (strRelative.empty())
+                continue;
+            ++nAll;
+            nWhole += static_cast<int64_t>(FileSize(strInput + "/" + strRelative)) == t.nSize ? 1 : 0;
+        }
+    } else {
+        for (const CountRow &r : CountRows(project.GetProjectInfo())) {
+            const int64_t nExpected = std::max<int32_t>(r.nExpected, 0);
+            const int64_t nOnDisk = static_cast<int64_t>(
+                CountWithExtension(NodeDataFolder(strRoot, strGuid, r.pszFolder, nNode), r.pszExt));
+            nAll += nExpected;
+            nWhole += std::min(nOnDisk, nExpected);
+        }
+    }
+    return static_cast<int>(nWhole * 100 / nAll);
 }

@@ -22,3 +22,10 @@ bool VerifyNodeContent(CProject &project, int32_t nNode, std::vector<DownloadReq
 // Counts the node's images per folder against the scan parameters' counts;
 // false with "missing some <folder> images\n" or "missing summary file\n".
 bool CheckNodeFileCounts(CProject &project, int32_t nNode, std::string &strText);
+
+// Percent of the node's files fetched and verified, for the download bar when
+// the node ends. With the summary: its entries of a known kind whose file has
+// the listed size, the summary itself counting as one file. Without it: the
+// images the scan parameters promise that lie on disk, out of those plus the
+// summary, so it stays below 100.
+int NodeDownloadShare(CProject &project, int32_t nNode);

@@ -6,6 +6,7 @@
 #include "app/ui_text.h"
 #include "device/device_link.h"
 #include "device/info_panel_text.h"
+#include "device/node_verify.h"
 #include "device/session_messages.h"
 #include "device/subnet_check.h"
 #include "project/project.h"
@@ -180,6 +181,8 @@ void CScanSession::ScanStopConfirm(int nWaitMs)
     std::this_thread::sleep_for(std::chrono::milliseconds(nWaitMs));
     pProject->SetActivity(PROJECT_ACTIVITY_IDLE);
     pProject->SetNodeStatus(nNode, NODE_STATUS_FAILED);
+    // The bar ends where the download really did, not at its last step.
+    m_host.SendToMain(VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, NodeDownloadShare(*pProject, nNode));
     m_host.SendToMain(VESKMSG_NODE_EVENT, NODE_EVENT_STOPPED, nNode);
     WriteFinishedNodeLog(*pProject, nNode, false, 0);
 }

@@ -175,6 +175,7 @@ void CScanSession::FinishVerification(CProject &project, int32_t nNode, bool bDo
             m_host.PostToMain(VESKMSG_REFRESH_PREVIEW, 1, nNode);
     } else {
         m_info.Append("Final Verify Result:error,scanning terminate\n");
+        SendToMainIfOpen(project, VESKMSG_PROGRESS, PROGRESS_DOWNLOAD, NodeDownloadShare(project, nNode));
         SendToMainIfOpen(project, VESKMSG_NODE_EVENT, NODE_EVENT_DOWNLOAD_FAILED, nNode);
         project.SetActivity(PROJECT_ACTIVITY_IDLE);
         project.WriteNodeLog(nNode, m_info.GetText());

@@ -4,6 +4,7 @@
 #include "project/atomic_file.h"
 #include "project/json_file.h"
 
+#include <atomic>
 #include <ctime>
 #include <json/writer.h>
 #include <mutex>
@@ -18,7 +19,19 @@ std::mutex &RecordMutex()
     return s_mutex;
 }
 
+std::atomic<bool> s_bRecording{true};
+
 } // namespace
+
+void SetTransferRecording(bool bOn)
+{
+    s_bRecording = bOn;
+}
+
+bool IsTransferRecording()
+{
+    return s_bRecording;
+}
 
 std::string TransferRecordPath(const std::string &strProjectFolder)
 {

@@ -39,6 +39,13 @@ bool UpdateTransferRecord(const std::string &strProjectFolder, const std::functi
 bool RecordTransferHop(const std::string &strProjectFolder, const std::string &strEntry, const std::string &strHop,
                        Json::Value jsHop, const std::string &strState);
 
+// The record reads every downloaded file once more for its CRCs, lists each
+// archive with 7z and digests each archive sent over rsync; the benchmark
+// weighs that against the same work with recording off. The console never
+// turns it off.
+void SetTransferRecording(bool bOn);
+bool IsTransferRecording();
+
 // "ok" or "failed: <why>".
 std::string HopState(bool bOk, const std::string &strWhy);
 // The local time, "2026-12-13 14:25:11".

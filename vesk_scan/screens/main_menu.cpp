@@ -14,6 +14,7 @@
 #include "screens/upgrade_mngr.h"
 #include "upgrade/version_catalogue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -81,14 +82,24 @@ BOOL CMainMenu::OnPreInitCtrls(CVeskCtrlArray &table)
         table.push_back(
             {.nKind = CTRLKIND_IMAGE, .nID = id, .x = W - 64, .y = y + 8, .cx = 48, .cy = 48, .crBack = kButtonBack});
     };
+    // The groups sit at their places where the screen has room; on a low
+    // one (600 pixels) the gaps between them close, down to 8 pixels, so
+    // that "软件升级管理" stays clear of the quit button.
+    const int nNeeded = 420 + 2 * kRow + 8 + 8 + kRow + 40;
+    const int nSqueezable = (40 - 8) + (240 - 140 - kRow - 8) + (420 - 240 - 2 * kRow - 8 - 8);
+    const int nSqueeze = std::clamp(nNeeded - H, 0, nSqueezable);
+    auto Gap = [&](int n) { return 8 + (n - 8) * (nSqueezable - nSqueeze) / nSqueezable; };
+    const int ySetting = 100 + Gap(40);
+    const int yReboot = ySetting + kRow + Gap(240 - 140 - kRow);
+    const int yAbout = yReboot + 2 * kRow + 8 + Gap(420 - 240 - 2 * kRow - 8);
     Button(IDC_BACK, 0, kBackBack, kBackText, 100);
-    Button(IDC_SETTING, 140);
-    Icon(IDC_SETTING_ICON, 140);
-    Button(IDC_REBOOT, 240);
-    Button(IDC_SHUTDOWN, 240 + kRow + 8);
-    Icon(IDC_POWER_ICON, 240 + kRow + 8);
-    Button(IDC_ABOUT, 420);
-    Button(IDC_UPGRADE, 420 + kRow + 8);
+    Button(IDC_SETTING, ySetting);
+    Icon(IDC_SETTING_ICON, ySetting);
+    Button(IDC_REBOOT, yReboot);
+    Button(IDC_SHUTDOWN, yReboot + kRow + 8);
+    Icon(IDC_POWER_ICON, yReboot + kRow + 8);
+    Button(IDC_ABOUT, yAbout);
+    Button(IDC_UPGRADE, yAbout + kRow + 8);
     Button(IDC_QUIT, H - kRow - 40);
     Icon(IDC_QUIT_ICON, H - kRow - 40);
     table.push_back({.nKind = CTRLKIND_STATIC, .nID = IDC_HIDDEN, .cx = 1, .cy = 1});

@@ -7,6 +7,7 @@
 #include "app/operator_app_panels.h"
 #include "app/text_encoding.h"
 #include "app/ui_text.h"
+#include "controls/message_box_place.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_multi_image.h"
@@ -50,7 +51,9 @@ COLORREF NodeColor(const NodeInfo &tNode)
 void CVeskOperatorDlg::PlaceDialog(CVeskDialog &dlg, int nHeightDiv, int nMinHeight)
 {
     const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
-    dlg.PreSetSize(W / 6, H / 8, std::max(W / 4, 480), std::max(H / nHeightDiv, nMinHeight));
+    const int cy = std::max(H / nHeightDiv, nMinHeight);
+    // A low screen (600 pixels) moves a tall dialog up rather than cut it.
+    dlg.PreSetSize(W / 6, std::max(0, std::min(H / 8, H - cy)), std::max(W / 4, 480), cy);
 }
 
 std::vector<HWND> CVeskOperatorDlg::BoxWindows() const
@@ -62,15 +65,34 @@ std::vector<HWND> CVeskOperatorDlg::BoxWindows() const
     return windows;
 }
 
+void CVeskOperatorDlg::NodeBoxPlace(int32_t nNodeId, CRect &rcPlan, CRect &rcDisc) const
+{
+    rcPlan = rcDisc = CRect();
+    CVeskLayout *pLayout = GetLayout();
+    if (pLayout == nullptr || !pLayout->IsWindowVisible())
+        return;
+    const int nItem = ItemOfNode(nNodeId);
+    if (nItem >= 0 && pLayout->GetItemScreenRect(nItem, rcDisc))
+        pLayout->GetWindowRect(&rcPlan);
+}
+
+// The main screen's boxes speak of the selected node (delete it, what may be
+// linked to it, ...): they keep off its disc when the screen has room.
 void CVeskOperatorDlg::ShowNotice(const char *pszText, const char *pszCaption)
 {
     std::vector<HWND> windows = BoxWindows();
+    CRect rcPlan, rcDisc;
+    NodeBoxPlace(m_pProject ? m_pProject->GetCurrentNodeId() : -1, rcPlan, rcDisc);
+    CVeskMessageBoxAvoid avoid(rcPlan, rcDisc);
     VeskMessageBox(pszText, pszCaption, 0, 0, &windows);
 }
 
 int CVeskOperatorDlg::AskOkCancel(const char *pszText, const char *pszCaption)
 {
     std::vector<HWND> windows = BoxWindows();
+    CRect rcPlan, rcDisc;
+    NodeBoxPlace(m_pProject ? m_pProject->GetCurrentNodeId() : -1, rcPlan, rcDisc);
+    CVeskMessageBoxAvoid avoid(rcPlan, rcDisc);
     return VeskMessageBox(pszText, pszCaption, 1, 0, &windows);
 }
 
@@ -159,6 +181,7 @@ void CVeskOperatorDlg::RebuildPlan(int32_t nSceneId)
     SceneInfo tScene;
     if (m_pProject->GetScene(nSceneId, tScene))
         pLayout->SetItemCoordinateOffset(tScene.scene_x_offset, tScene.scene_y_offset);
+    ApplySiteCheckOutlines();
     pLayout->Invalidate();
 }
 
@@ -331,6 +354,7 @@ BOOL CVeskOperatorDlg::OnMsgCloseProject()
         break;
     }
     LeaveEditMode();
+    m_vSiteCheckRed.clear(); // the next project's nodes are not this one's
     // Whatever happened while it was open (scenes, scans, an upload), the
     // project manager's cell of this project shows its live header and the
     // pictures now on disk.

@@ -14,6 +14,8 @@
 #include "processing/layout_view.h"
 #include "project/fixed_text.h"
 #include "project/project.h"
+#include "project/transfer_progress.h"
+#include "project/transfer_record.h"
 #include "screens/project_mngr.h"
 #include "screens/project_node_prop.h"
 #include "screens/scene_prop.h"
@@ -146,6 +148,10 @@ void CVeskOperatorDlg::ShowNodeInfo(int32_t nNodeId)
                  tNode.layout_alert != 0 ? TrText("CVeskOperatorDlg", " (请检查)").c_str() : "");
         items.push_back(MenuEntry(szLine));
     }
+    // How far the node's data got, from the project's transfer record.
+    const std::string strStage = NodeJourneyStage(ReadTransferRecord(m_pProject->GetProjectFolder()), nNodeId);
+    if (!strStage.empty())
+        items.push_back(MenuEntry(TrText("CVeskOperatorDlg", "传输: ") + TrText("TransferStage", strStage.c_str())));
     VeskUI_PopInfoBox(this, MENU_NODE_INFO, items, static_cast<DWORD>(nNodeId), 0xFFFFFF, -1);
 }
 

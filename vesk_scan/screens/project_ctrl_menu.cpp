@@ -13,6 +13,7 @@
 #include "dialog/ui_functions.h"
 #include "screens/dialog_kit.h"
 #include "screens/main_screen_layout.h"
+#include "screens/site_check_panel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -141,26 +142,41 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     };
 
     // The back label starts with two line breaks: its bar keeps the full
-    // 80 pixels on every screen, or the label is cut.
-    constexpr int kBackHeight = 80;
+    // 80 pixels on every screen, or the label is cut. Under 700 pixels the
+    // column does not fit so: the bar is a row high and its label has no
+    // breaks, the scan label sits beside the pie, the gaps are small.
+    m_bCompact = H > 0 && H < 700;
+    const int nBackHeight = m_bCompact ? 48 : 80;
+    auto Space = [&](int n) { return m_bCompact ? std::min(4, Gap(n)) : Gap(n); };
     int y = 0;
-    Text(IDC_BACK, 0, y, W, kBackHeight, 20, kBackButtonBack, kButtonText);
-    y += kBackHeight + Gap(10);
-    Text(IDC_PROJECT_NAME, 0, y, W, 48, 24, VESK_TRANSPARENT, kWhite);
-    y += 48 + Gap(6);
-    Text(IDC_SCAN_LABEL, 0, y, W, 30, 20, VESK_TRANSPARENT, kLightText);
-    y += 30 + Gap(6);
+    Text(IDC_BACK, 0, y, W, nBackHeight, 20, kBackButtonBack, kButtonText);
+    y += nBackHeight + Space(10);
+    const int nNameHeight = m_bCompact ? 36 : 48;
+    Text(IDC_PROJECT_NAME, 0, y, W, nNameHeight, 24, VESK_TRANSPARENT, kWhite);
+    y += nNameHeight + Space(6);
+    if (!m_bCompact) {
+        Text(IDC_SCAN_LABEL, 0, y, W, 30, 20, VESK_TRANSPARENT, kLightText);
+        y += 30 + Gap(6);
+    }
     // The pie takes what the other controls leave (with the marks row on a
     // low screen it is smaller), so that the state lines stay clear below.
     const bool bMarks = GetConfig().IsExtendFeature();
     const int nRowHeight = Target(52);
-    const int nStep = nRowHeight + std::max(8, Gap(20));
-    const int nLine = std::max(52, 40 + Gap(20));
-    const int nRows = bMarks ? 4 : 3;
+    const int nStep = nRowHeight + (m_bCompact ? 4 : std::max(8, Gap(20)));
+    const int nLine = m_bCompact ? 44 : std::max(52, 40 + Gap(20));
     constexpr int kRateLine = 28; // the upload's speed under its bar
-    const int nBelowPie = Gap(16) + 32 + Gap(12) + 30 + Gap(24) + (nRows - 1) * nStep + nRowHeight + 4 + 30 +
-                          kRateLine + 8 + 2 * nLine + 2;
-    const int nPie = std::clamp(H - y - nBelowPie, 80, std::min(W - 40, static_cast<int>(240 * f)));
+    const int nMinPie = m_bCompact ? 64 : 80;
+    auto BelowPie = [&](int nRows) {
+        return Space(16) + 32 + Space(12) + 30 + Space(24) + (nRows - 1) * nStep + nRowHeight + 4 + 30 + kRateLine +
+               (m_bCompact ? 4 : 8) + 2 * nLine + 2;
+    };
+    // Where a row more would leave the pie under its minimum (a low screen
+    // with the marks row), the marks and the site check share one row.
+    const bool bShared = bMarks && H - y - BelowPie(5) < nMinPie;
+    const int nBelowPie = BelowPie(bMarks && !bShared ? 5 : 4);
+    const int nPie = std::clamp(H - y - nBelowPie, nMinPie, std::min(W - 40, static_cast<int>(240 * f)));
+    if (m_bCompact)
+        Text(IDC_SCAN_LABEL, 0, y + (nPie - 30) / 2, (W - nPie) / 2, 30, 20, VESK_TRANSPARENT, kLightText);
     table.push_back({.nKind = CTRLKIND_PIEBAR,
                      .nID = IDC_SCAN,
                      .x = (W - nPie) / 2,
@@ -170,12 +186,12 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
                      .nFontSize = 20,
                      .crBack = kBlack,
                      .crText = kButtonText});
-    y += nPie + Gap(16);
+    y += nPie + Space(16);
     Text(IDC_STATUS, 0, y, W, 32, 20, VESK_TRANSPARENT, kWhite);
-    y += 32 + Gap(12);
+    y += 32 + Space(12);
     Bar(IDC_DOWNLOAD_BAR, 24, y + 8, W - 24 - 100, 16);
     Text(IDC_DOWNLOAD_PERCENT, W - 88, y, 80, 30, 18, VESK_TRANSPARENT, kLightText);
-    y += 30 + Gap(24);
+    y += 30 + Space(24);
 
     // Command rows: picture on the left, text button on the right.
     const int nButtonFont = W >= 300 ? 26 : 20;
@@ -184,7 +200,14 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
         Image(idImage, 24, y + (nRowHeight - 48) / 2, 48, 48);
         Text(idButton, 84, y, cx, nRowHeight, nButtonFont, kButtonBack, kButtonText);
     };
-    if (bMarks) {
+    if (bShared) {
+        const int cxHalf = (W - 48 - 8) / 2;
+        Image(IDC_MARK_IMAGE, 0, 0, 0, 0);
+        Image(IDC_SITE_CHECK_IMAGE, 0, 0, 0, 0);
+        Text(IDC_MARK, 24, y, cxHalf, nRowHeight, nButtonFont, kButtonBack, kButtonText);
+        Text(IDC_SITE_CHECK, W - 24 - cxHalf, y, cxHalf, nRowHeight, nButtonFont, kButtonBack, kButtonText);
+        y += nStep;
+    } else if (bMarks) {
         Row(IDC_MARK_IMAGE, IDC_MARK, cxButton);
         y += nStep;
     }
@@ -192,6 +215,10 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
     y += nStep;
     Row(IDC_SCENE_IMAGE, IDC_SCENE, cxButton);
     y += nStep;
+    if (!bShared) {
+        Row(IDC_SITE_CHECK_IMAGE, IDC_SITE_CHECK, cxButton);
+        y += nStep;
+    }
     const int cxStop = std::min(96, cxButton / 3);
     Row(IDC_UPLOAD_IMAGE, IDC_UPLOAD, cxButton - cxStop - 8);
     Text(IDC_UPLOAD_STOP, W - 24 - cxStop, y, cxStop, nRowHeight, nButtonFont, kStopButtonBack, kButtonText);
@@ -216,25 +243,33 @@ BOOL CProjectCtrlMenu::OnPreInitCtrls(CVeskCtrlArray &table)
 
 BOOL CProjectCtrlMenu::OnPostInitCtrls()
 {
-    SetText(IDC_BACK, TrText("CProjectCtrlMenu", "\n\n < 返回主页"));
+    SetText(IDC_BACK,
+            m_bCompact ? TrText("CProjectCtrlMenu", " < 返回主页") : TrText("CProjectCtrlMenu", "\n\n < 返回主页"));
     SetCentred(IDC_SCAN_LABEL, TrText("CProjectCtrlMenu", "扫描"));
     SetText(IDC_MARK, TrText("CProjectCtrlMenu", " 窗镜标记"));
     SetText(IDC_NEW_NODE, TrText("CProjectCtrlMenu", " 新建采集点"));
     SetText(IDC_SCENE, TrText("CProjectCtrlMenu", " 场景选择"));
+    SetText(IDC_SITE_CHECK, TrText("CProjectCtrlMenu", " 现场检查"));
     SetText(IDC_UPLOAD, TrText("CProjectCtrlMenu", " 上传"));
     SetText(IDC_UPLOAD_STOP, TrText("CProjectCtrlMenu", " 停止"));
     const struct {
         int id;
         const char *pszPicture;
     } pictures[] = {
-        {IDC_MARK_IMAGE, "ico/scanedit.png"}, {IDC_NEW_NODE_IMAGE, "ico/add.png"}, {IDC_SCENE_IMAGE, "ico/scene.png"},
-        {IDC_UPLOAD_IMAGE, "ico/upload.png"}, {IDC_NET_IMAGE, "ico/dev.png"},      {IDC_DISK_IMAGE, "ico/diskstat.png"},
+        {IDC_MARK_IMAGE, "ico/scanedit.png"},
+        {IDC_NEW_NODE_IMAGE, "ico/add.png"},
+        {IDC_SCENE_IMAGE, "ico/scene.png"},
+        {IDC_UPLOAD_IMAGE, "ico/upload.png"},
+        {IDC_NET_IMAGE, "ico/dev.png"},
+        {IDC_DISK_IMAGE, "ico/diskstat.png"},
+        {IDC_SITE_CHECK_IMAGE, "ico/sitecheck.png"},
     };
     for (const auto &p : pictures)
         if (auto *pImage = dynamic_cast<CVeskImage *>(GetCtrl(p.id)))
             pImage->SetImage(p.pszPicture);
-    for (int id : {IDC_BACK, IDC_PROJECT_NAME, IDC_SCAN, IDC_MARK, IDC_NEW_NODE, IDC_SCENE, IDC_UPLOAD, IDC_UPLOAD_STOP,
-                   IDC_NEW_NODE_IMAGE, IDC_SCENE_IMAGE, IDC_UPLOAD_IMAGE, IDC_MARK_IMAGE})
+    for (int id :
+         {IDC_BACK, IDC_PROJECT_NAME, IDC_SCAN, IDC_MARK, IDC_NEW_NODE, IDC_SCENE, IDC_UPLOAD, IDC_UPLOAD_STOP,
+          IDC_NEW_NODE_IMAGE, IDC_SCENE_IMAGE, IDC_UPLOAD_IMAGE, IDC_MARK_IMAGE, IDC_SITE_CHECK, IDC_SITE_CHECK_IMAGE})
         if (auto *pCtrl = dynamic_cast<CVeskStnCtrl *>(GetCtrl(id)))
             pCtrl->EnableStnClick(TRUE);
     for (int id : {IDC_DOWNLOAD_BAR, IDC_UPLOAD_BAR})
@@ -496,6 +531,10 @@ void CProjectCtrlMenu::OnStnClicked(int id)
     case IDC_SCENE:
     case IDC_SCENE_IMAGE:
         SendToMain(VESKMSG_SCENE_MENU);
+        break;
+    case IDC_SITE_CHECK:
+    case IDC_SITE_CHECK_IMAGE:
+        SendToMain(VESKMSG_SITE_CHECK_OPEN);
         break;
     case IDC_UPLOAD:
     case IDC_UPLOAD_IMAGE:

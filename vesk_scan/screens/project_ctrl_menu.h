@@ -1,7 +1,8 @@
 // CProjectCtrlMenu: the left-hand panel of an open project (panel slot 1).
 // It carries the round scan button with the scan progress, the node status
 // line, the project name, the project's commands (back, properties, new
-// node, scene selection, upload and stop, window/door/mirror marks), the
+// node, scene selection, the site check, upload and stop, window/door/mirror
+// marks), the
 // device network state and the disk usage of the data drive.
 //
 // It does no work of its own: every command is a message to the main screen
@@ -45,6 +46,8 @@ public:
         IDC_DOWNLOAD_PERCENT = 121,
         IDC_UPLOAD_BAR = 122,
         IDC_UPLOAD_RATE = 123,
+        IDC_SITE_CHECK_IMAGE = 124,
+        IDC_SITE_CHECK = 125,
     };
     // Re-enables the scan button after a press.
     static constexpr UINT_PTR TIMER_SCAN_LOCK = 10;
@@ -91,4 +94,7 @@ private:
 
     DiskSpaceSource m_fnDiskSpace;
     std::string m_strStatus;
+    // A screen under 700 pixels (1024 x 600): a low back bar, the scan label
+    // beside the pie, tighter rows.
+    bool m_bCompact = false;
 };

@@ -16,11 +16,13 @@
 #include "project/project.h"
 #include "project/project_lock.h"
 #include "project/project_paths.h"
+#include "project/transfer_progress.h"
 #include "screens/dialog_kit.h"
 #include "screens/main_screen_upload.h"
 #include "screens/upload_mngr.h"
 #include "screens/vesk_operator_dlg.h"
 #include "screens/wait_dialog.h"
+#include "upload/upload_queue.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -137,6 +139,7 @@ BOOL CProjectMngr::OnPostInitCtrls()
     m_cache.UseStoreFile(GetConfig().GetWorkDir() + "/project_summaries.js");
     StartListLoad();
     PostMessage(VESKMSG_MNGR_TO_FRONT);
+    PostMessage(VESKMSG_MNGR_RESUME_UPLOADS);
     return TRUE;
 }
 
@@ -153,6 +156,10 @@ LRESULT CProjectMngr::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
             w->raise();
             w->activateWindow();
         }
+        return 0;
+    }
+    if (msg == VESKMSG_MNGR_RESUME_UPLOADS) {
+        OfferResumeUploads();
         return 0;
     }
     return CVeskDialog::WindowProc(msg, wParam, lParam);
@@ -296,9 +303,18 @@ void CProjectMngr::FillPage(int nPage, CProject *pOpen)
             mapPreviews[strPicture] = strColor;
         }
         CopyFixedText(item.szImage, strPicture);
-        if (tSummary.nUploadStatus == 2)
+        // With a transfer record the badge says every node is checked on the
+        // server; projects without one (older, or of the Windows console)
+        // show their upload status as before.
+        int32_t nUploadStatus = tSummary.nUploadStatus;
+        const ServerVerified eVerified = ProjectVerifiedOnServer(strRoot + "/" + strGuid);
+        if (eVerified == ServerVerified::Yes)
+            nUploadStatus = 2;
+        else if (eVerified == ServerVerified::No && nUploadStatus == 2)
+            nUploadStatus = 1;
+        if (nUploadStatus == 2)
             item.dwOverlays |= 0x1; // uploaded
-        else if (tSummary.nUploadStatus == 1)
+        else if (nUploadStatus == 1)
             item.dwOverlays |= 0x2; // upload incomplete
         if (tSummary.nSceneCount > 1)
             item.dwOverlays |= 0x4; // several scenes
@@ -456,6 +472,9 @@ void CProjectMngr::DeleteChecked()
                 if (!DeleteProject(m_mapProjects, strRoot, strGuid)) {
                     DebugTrace("cannot delete project %s\n", strGuid.c_str());
                     vFailed.push_back(strGuid);
+                } else {
+                    // Its unfinished uploads would be offered at every start.
+                    ForgetUploadsOf(strRoot + "/" + strGuid);
                 }
             }
             m_nCurPageID = 0;
@@ -498,6 +517,40 @@ void CProjectMngr::UploadChecked()
 // that size and moves left and up as far as the screen needs.
 BOOL CProjectMngr::RunBatchUpload(const std::vector<std::string> &vGuids)
 {
+    return RunUploadMngr([&vGuids](CUploadMngr &dlg) { dlg.SetIds(vGuids); });
+}
+
+// Asked here, once the list is in front: the operator sees which projects
+// the uploads belong to, and the batch manager shows each resumed upload as
+// a row with its progress and the speed line, as for uploads started here.
+// Uploads of another data directory stay queued (veskctl upload --resume
+// sends them, or this offer once that directory is chosen again).
+void CProjectMngr::OfferResumeUploads()
+{
+    auto *pMain = dynamic_cast<CVeskOperatorDlg *>(GetPanel(PANEL_OPERATOR_DLG));
+    if (pMain == nullptr || pMain->GetUpload() == nullptr)
+        return;
+    const std::filesystem::path root = GetConfig().GetProjectRoot();
+    std::vector<UploadQueueEntry> vEntries;
+    for (const UploadQueueEntry &t : ReadUploadQueue()) {
+        std::error_code ec;
+        if (std::filesystem::equivalent(std::filesystem::path(t.strFolder).parent_path(), root, ec))
+            vEntries.push_back(t);
+    }
+    if (vEntries.empty())
+        return;
+    std::vector<HWND> vUnder = UnderModalWindows();
+    if (VeskMessageBox(TrText("CProjectMngr", "有未完成的上传，是否继续?").c_str(), "询问", 1, 0, &vUnder) != IDOK)
+        return; // kept for later
+    if (RunUploadMngr([&vEntries](CUploadMngr &dlg) { dlg.SetResumeEntries(vEntries); })) {
+        m_bRefresh = TRUE;
+        FillPage(m_nCurPageID, nullptr);
+        m_bRefresh = FALSE;
+    }
+}
+
+BOOL CProjectMngr::RunUploadMngr(const std::function<void(CUploadMngr &)> &fnRows)
+{
     const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
     // Each project is opened on the main screen, as a tap on its cell does,
     // so that its upload runs through the main screen's own upload path.
@@ -514,7 +567,7 @@ BOOL CProjectMngr::RunBatchUpload(const std::vector<std::string> &vGuids)
             return pMain != nullptr ? pMain->GetSharedProject() : nullptr;
         },
         pControl);
-    dlg.SetIds(vGuids);
+    fnRows(dlg);
     const int cx = std::max(W / 3, kUploadMngrMinWidth), cy = std::max(H / 2, kUploadMngrMinHeight);
     dlg.PreSetSize(std::max(0, std::min(W / 3, W - cx)), std::max(0, std::min(H / 4, H - cy)), cx, cy);
     dlg.DoModal();

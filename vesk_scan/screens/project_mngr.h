@@ -8,12 +8,14 @@
 #include "project/project_summary_cache.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CProject;
+class CUploadMngr;
 class CVeskListCtrl;
 class TaskQueue;
 
@@ -23,6 +25,9 @@ constexpr UINT VESKMSG_MNGR_TO_FRONT = 0x47C;
 // Private message: the project files the list needs were read in the
 // background; the list reloads and the current page fills.
 constexpr UINT VESKMSG_MNGR_LIST_READY = 0x47D;
+// Private message: offer to resume the unfinished uploads of the last run
+// (posted once, after the screen came to the front).
+constexpr UINT VESKMSG_MNGR_RESUME_UPLOADS = 0x47E;
 // The main menu's slide request, also sent by the home button here.
 constexpr UINT VESKMSG_MENU_SLIDE = 0x42A;
 
@@ -80,6 +85,9 @@ protected:
     void OnListClicked(int id, int index) override;
     // The batch upload manager, modal over the list; TRUE when it uploaded.
     virtual BOOL RunBatchUpload(const std::vector<std::string> &vGuids);
+    // Asks "有未完成的上传，是否继续?" when the upload queue holds uploads of
+    // this data directory; OK resumes them in the batch upload manager.
+    void OfferResumeUploads();
 
 private:
     void ComputePageGeometry();
@@ -90,6 +98,8 @@ private:
     bool CloseIfOpenOnMainScreen(const std::string &strGuid) const;
     std::vector<HWND> UnderModalWindows() const;
     void UploadChecked();
+    // The batch upload manager with its rows set by fnRows.
+    BOOL RunUploadMngr(const std::function<void(CUploadMngr &)> &fnRows);
     std::vector<std::string> CheckedGuids() const;
     void SetCtrlImage(int id, const char *pszPath);
 

@@ -15,11 +15,11 @@
 #include "screens/dialog_kit.h"
 #include "screens/window_session_host.h"
 #include "upload/oss_credentials.h"
-#include "upload/register_project.h"
 #include "upload/upload_control.h"
 #include "upload/upload_task.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace
 {
@@ -43,6 +43,7 @@ constexpr int kStopWidth = 64;
 constexpr int kTouchHeight = 48;
 constexpr int kButtonHeight = 56;
 constexpr int kButtonFont = -22;
+constexpr int kSpeedMs = 500; // the speed line changes at least once a second
 
 const char *const kRunning = QT_TRANSLATE_NOOP("CUploadMngr", "进行中");
 const char *const kDone = QT_TRANSLATE_NOOP("CUploadMngr", "已完成");
@@ -69,7 +70,18 @@ CUploadMngr::~CUploadMngr()
 
 void CUploadMngr::SetIds(const std::vector<std::string> &vIds)
 {
-    m_vIds.assign(vIds.begin(), vIds.begin() + std::min<size_t>(vIds.size(), UPLOAD_MNGR_MAX_PROJECTS));
+    m_vRows.clear();
+    for (size_t i = 0; i < vIds.size() && i < UPLOAD_MNGR_MAX_PROJECTS; ++i)
+        m_vRows.push_back({vIds[i], -1, std::nullopt});
+}
+
+void CUploadMngr::SetResumeEntries(const std::vector<UploadQueueEntry> &vEntries)
+{
+    m_vRows.clear();
+    for (size_t i = 0; i < vEntries.size() && i < UPLOAD_MNGR_MAX_PROJECTS; ++i)
+        m_vRows.push_back({std::filesystem::path(vEntries[i].strFolder).filename().string(), vEntries[i].nNodeId,
+                           UploadTarget::FromName(vEntries[i].strTarget)});
+    m_bAutoStart = !m_vRows.empty();
 }
 
 // Title at the top, the start and exit buttons at the bottom, and the ten
@@ -77,7 +89,8 @@ void CUploadMngr::SetIds(const std::vector<std::string> &vIds)
 // a row is 25 pixels high. Only the running row shows its stop button, so
 // that button keeps a full touch height across its neighbours' stop column.
 // Percent, status and stop take the width their texts need; name and bar
-// share the rest.
+// share the rest. The speed line shares the title's row, right of it, so
+// that the rows keep their height.
 BOOL CUploadMngr::OnPreInitCtrls(CVeskCtrlArray &table)
 {
     CRect rc;
@@ -104,7 +117,9 @@ BOOL CUploadMngr::OnPreInitCtrls(CVeskCtrlArray &table)
                          .crBack = crBack,
                          .crText = crText});
     };
-    Text(IDC_TITLE, 0, kTitleTop, W, kTitleHeight, kTitleFont, VESK_TRANSPARENT, kWhite);
+    const int cxTitle = W * 9 / 20;
+    Text(IDC_TITLE, 0, kTitleTop, cxTitle, kTitleHeight, kTitleFont, VESK_TRANSPARENT, kWhite);
+    Text(IDC_SPEED, cxTitle, kTitleTop, W - kMargin - cxTitle, kTitleHeight, kRowFont, VESK_TRANSPARENT, kWhite);
     for (int i = 0; i < UPLOAD_MNGR_MAX_PROJECTS; ++i) {
         const int y = nRowsTop + i * nRow;
         const int yText = y + (nRow - nText) / 2;
@@ -153,19 +168,22 @@ BOOL CUploadMngr::OnPostInitCtrls()
             pButton->m_bEnableStnClick = TRUE;
     if (HWND hMenu = GetPanelHwnd(PANEL_MAIN_MENU))
         ::EnableWindow(hMenu, FALSE);
-    for (size_t i = 0; i < m_vIds.size(); ++i) {
+    for (size_t i = 0; i < m_vRows.size(); ++i) {
         ProjectInfo tInfo;
-        if (!ReadProjectSummary(ProjectFilePath(m_strProjectRoot, m_vIds[i]), tInfo))
+        if (!ReadProjectSummary(ProjectFilePath(m_strProjectRoot, m_vRows[i].strGuid), tInfo))
             continue;
+        // A node's upload names its node: the number comes first, so that cutting keeps it.
+        const std::string strName =
+            m_vRows[i].nNodeId >= 0 ? "#" + std::to_string(m_vRows[i].nNodeId) + " " + tInfo.name : tInfo.name;
         SetText(RowName(static_cast<int>(i)),
-                TextFittingCtrl(GetChild(CtrlId2Idx(RowName(static_cast<int>(i)))), tInfo.name));
+                TextFittingCtrl(GetChild(CtrlId2Idx(RowName(static_cast<int>(i)))), strName));
         if (auto *pBar = dynamic_cast<CVeskProgressBar *>(GetChild(CtrlId2Idx(RowProgress(static_cast<int>(i)))))) {
             pBar->SetRange32(1, 100);
             pBar->SetPos(0);
         }
     }
     // Rows without a project stay empty.
-    for (int i = static_cast<int>(m_vIds.size()); i < UPLOAD_MNGR_MAX_PROJECTS; ++i)
+    for (int i = static_cast<int>(m_vRows.size()); i < UPLOAD_MNGR_MAX_PROJECTS; ++i)
         if (CWnd *pBar = GetChild(CtrlId2Idx(RowProgress(i))))
             pBar->ShowWindow(SW_HIDE);
     for (int i = 0; i < UPLOAD_MNGR_MAX_PROJECTS; ++i) {
@@ -173,7 +191,36 @@ BOOL CUploadMngr::OnPostInitCtrls()
             pStop->m_bEnableStnClick = TRUE;
         ShowRowStop(i, false);
     }
+    SetTimer(TIMER_SPEED, kSpeedMs);
+    if (m_bAutoStart)
+        PostMessage(MSG_AUTO_START);
     return TRUE;
+}
+
+std::string CUploadMngr::GetSpeedText() const
+{
+    CWnd *pCtrl = GetChild(CtrlId2Idx(IDC_SPEED));
+    std::string strText = pCtrl != nullptr ? pCtrl->GetWindowText() : std::string();
+    const size_t nFirst = strText.find_first_not_of(' ');
+    return nFirst == std::string::npos ? std::string() : strText.substr(nFirst);
+}
+
+// From the bytes the running upload really sent; empty between uploads.
+void CUploadMngr::ShowSpeed()
+{
+    const bool bRunning = m_nCurrent >= 0 && m_pTask && !m_pTask->IsEnded() && !m_pTask->IsStopped();
+    const std::string strText = bRunning ? m_pTask->Rate().Text() : std::string();
+    if (strText != GetSpeedText())
+        SetText(IDC_SPEED, strText);
+}
+
+void CUploadMngr::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == TIMER_SPEED) {
+        ShowSpeed();
+        return;
+    }
+    CVeskDialog::OnTimer(nIDEvent);
 }
 
 std::string CUploadMngr::GetRowStatus(int nRow) const
@@ -188,8 +235,12 @@ std::string CUploadMngr::GetRowStatus(int nRow) const
 
 bool CUploadMngr::StartRow(int nRow)
 {
-    std::shared_ptr<CProject> pProject = m_fnOpen ? m_fnOpen(m_vIds[nRow]) : nullptr;
-    m_pTask = pProject && m_pControl != nullptr ? m_pControl->StartUpload(pProject, -1, m_pHost) : nullptr;
+    const Row &tRow = m_vRows[static_cast<size_t>(nRow)];
+    std::shared_ptr<CProject> pProject = m_fnOpen ? m_fnOpen(tRow.strGuid) : nullptr;
+    m_pTask = nullptr;
+    if (pProject && m_pControl != nullptr)
+        m_pTask = tRow.tTarget ? m_pControl->StartUpload(pProject, tRow.nNodeId, *tRow.tTarget, m_pHost)
+                               : m_pControl->StartUpload(pProject, tRow.nNodeId, m_pHost);
     if (!m_pTask)
         return false;
     ShowRowStop(nRow, true);
@@ -201,19 +252,45 @@ void CUploadMngr::OnStart()
 {
     if (!m_pHost)
         m_pHost = std::make_shared<CWindowSessionHost>(GetSafeHwnd(), [] { return HWND(nullptr); });
-    if (m_vIds.empty())
+    if (m_vRows.empty())
         return;
-    if (GetConfig().IsOssUpload() && !ReadOssCredentials().IsSet()) {
+    const bool bOss = std::any_of(m_vRows.begin(), m_vRows.end(),
+                                  [](const Row &t) { return t.tTarget ? t.tTarget->bOss : GetConfig().IsOssUpload(); });
+    if (bOss && !ReadOssCredentials().IsSet()) {
         std::vector<HWND> windows{GetSafeHwnd()};
         VeskMessageBox(TrText("OssCredentials", OSS_NO_CREDENTIALS_TEXT).c_str(), "错误", 0, 0, &windows);
         return;
     }
-    m_nCurrent = 0;
-    if (!StartRow(0))
-        return;
-    SetText(IDC_START, TrText("CUploadMngr", "停 止"));
     m_bRunning = true;
     m_bStopped = false;
+    if (!StartFrom(0)) {
+        EndSequence();
+        return;
+    }
+    SetText(IDC_START, TrText("CUploadMngr", "停 止"));
+}
+
+// A row whose project cannot be opened (deleted meanwhile, say) says so and
+// the next one starts.
+bool CUploadMngr::StartFrom(int nRow)
+{
+    for (; nRow < static_cast<int>(m_vRows.size()); ++nRow) {
+        m_nCurrent = nRow;
+        if (StartRow(nRow))
+            return true;
+        SetText(RowStatus(nRow), TrText("CUploadMngr", kFailed));
+    }
+    return false;
+}
+
+void CUploadMngr::EndSequence()
+{
+    DebugTrace("OnMsgReceiveUploadStop finish\n");
+    std::vector<HWND> windows{GetSafeHwnd()};
+    VeskMessageBox(TrText("CUploadMngr", " 全部处理完毕，请检查状态是否正常，如存错误请重新上传！").c_str(), "", 0, 0,
+                   &windows);
+    SetText(IDC_START, TrText("CUploadMngr", "启 动"));
+    m_nCurrent = -1;
 }
 
 void CUploadMngr::Stop()
@@ -291,25 +368,20 @@ void CUploadMngr::OnUploadFinished(LPARAM lParam)
         return;
     const bool bComplete = m_pTask->IsComplete();
     SetText(RowStatus(m_nCurrent), TrText("CUploadMngr", bComplete ? kDone : kFailed));
-    CProject &project = *m_pTask->GetProject();
-    project.SetUploadStatus(bComplete ? 2 : 1);
-    if (bComplete)
-        RegisterProject(m_pTask.get(), &project);
-    project.Save(false);
+    // As the main screen's own upload ends: the status, the registration and
+    // the transfer record, and the queue entry goes once it is complete.
+    if (m_pControl != nullptr)
+        m_pControl->RecordEnd(*m_pTask);
     ShowRowStop(m_nCurrent, false);
-    if (m_nCurrent + 1 >= static_cast<int>(m_vIds.size())) {
-        DebugTrace("OnMsgReceiveUploadStop finish\n");
-        std::vector<HWND> windows{GetSafeHwnd()};
-        VeskMessageBox(TrText("CUploadMngr", " 全部处理完毕，请检查状态是否正常，如存错误请重新上传！").c_str(), "", 0,
-                       0, &windows);
-        SetText(IDC_START, TrText("CUploadMngr", "启 动"));
-        m_nCurrent = -1;
+    ShowSpeed();
+    if (m_nCurrent + 1 >= static_cast<int>(m_vRows.size())) {
+        EndSequence();
         return;
     }
     if (m_bStopped)
         return;
-    ++m_nCurrent;
-    StartRow(m_nCurrent); // a project that cannot be opened ends the sequence here
+    if (!StartFrom(m_nCurrent + 1))
+        EndSequence();
 }
 
 LRESULT CUploadMngr::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -325,6 +397,10 @@ LRESULT CUploadMngr::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case VESKMSG_UPLOAD_FINISHED:
         OnUploadFinished(lParam);
+        return 0;
+    case MSG_AUTO_START:
+        if (m_nCurrent < 0)
+            OnStart();
         return 0;
     default:
         return CVeskDialog::WindowProc(msg, wParam, lParam);

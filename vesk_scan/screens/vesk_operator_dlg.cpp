@@ -5,6 +5,7 @@
 #include "app/debug_trace.h"
 #include "app/operator_app_panels.h"
 #include "app/ui_text.h"
+#include "controls/message_box_place.h"
 #include "controls/vesk_image.h"
 #include "controls/vesk_message_box.h"
 #include "controls/vesk_multi_image.h"
@@ -21,6 +22,7 @@
 #include "screens/pre_edit_menu.h"
 #include "screens/project_ctrl_menu.h"
 #include "screens/project_mngr.h"
+#include "screens/site_check_panel.h"
 #include "screens/window_session_host.h"
 #include "upgrade/version_catalogue.h"
 
@@ -261,6 +263,12 @@ void CVeskOperatorDlg::CreatePanels(int W, int H)
         SetPanel(p.nSlot, p.pPanel.get());
         m_panels[p.nSlot] = std::move(p.pPanel);
     }
+    // In the scan control menu's place when its entry is tapped.
+    m_pSiteCheck = std::make_unique<CSiteCheckPanel>();
+    m_pSiteCheck->SetBackColor(0);
+    m_pSiteCheck->PreSetSize(0, 0, W / 5, H);
+    m_pSiteCheck->Create(nullptr);
+    m_pSiteCheck->ShowWindow(SW_HIDE);
     m_pInfoPanel->SetBackColor(0);
     m_pInfoPanel->PreSetSize(W / 3, H / 3, W / 3, H / 2);
     m_pInfoPanel->Create(this);
@@ -337,6 +345,15 @@ LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return OnMsgEditScene();
     case VESKMSG_SWITCH_SCENE:
         return OnMsgSwitchScene(static_cast<int32_t>(wParam));
+    case VESKMSG_SITE_CHECK_OUTLINE:
+        OnMsgSiteCheckOutline(reinterpret_cast<const std::vector<int32_t> *>(lParam));
+        return 0;
+    case VESKMSG_SITE_CHECK_SELECT:
+        return OnMsgSiteCheckSelect(static_cast<int32_t>(wParam));
+    case VESKMSG_SITE_CHECK_OPEN:
+        if (m_pProject != nullptr && m_pSiteCheck)
+            m_pSiteCheck->Open();
+        return m_pProject != nullptr;
     case VESKMSG_PREVIEW_READY: {
         std::vector<std::string> vPictures;
         if (m_pScan && m_pScan->Host().TakeNodePreview(vPictures))
@@ -350,6 +367,16 @@ LRESULT CVeskOperatorDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     LRESULT nResult = 0;
+    if (msg == VESKMSG_SESSION_BOX && m_pScan && m_pProject) {
+        // The session's boxes speak of the scanned node (its failure, its
+        // download): they keep off its disc on the plan.
+        const int32_t nScanNode = m_pScan->Session().GetScanNode();
+        CRect rcPlan, rcDisc;
+        NodeBoxPlace(nScanNode >= 0 ? nScanNode : m_pProject->GetCurrentNodeId(), rcPlan, rcDisc);
+        CVeskMessageBoxAvoid avoid(rcPlan, rcDisc);
+        m_pScan->HandleMessage(msg, wParam, lParam, nResult);
+        return nResult;
+    }
     if (m_pLayoutSide && m_pLayoutSide->HandleMessage(msg, wParam, lParam, nResult))
         return nResult;
     if (m_pUpload && m_pUpload->HandleMessage(msg, wParam, lParam, nResult))

@@ -27,6 +27,7 @@ class CMainScreenUpload;
 class CInfoPanel;
 class CVeskLayout;
 class CWindowSessionHost;
+class CSiteCheckPanel;
 
 // wParam of VESKMSG_QUIT from the quit signals (SIGTERM, SIGINT): a running
 // scan is stopped without asking.
@@ -117,6 +118,8 @@ public:
     // The control with this id, or null.
     CWnd *GetCtrl(int id) const;
     BOOL IsEditMode() const { return m_bEditMode; }
+    // The site check panel (not in the panel table, whose free slots stay free).
+    CSiteCheckPanel *GetSiteCheckPanel() const { return m_pSiteCheck.get(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -152,6 +155,9 @@ private:
     void ShowNotice(const char *pszText, const char *pszCaption);
     int AskOkCancel(const char *pszText, const char *pszCaption);
     std::vector<HWND> BoxWindows() const;
+    // Where a box about the node may go: the plan on the screen and the
+    // node's disc on it; empty when the plan or the node is not shown.
+    void NodeBoxPlace(int32_t nNodeId, CRect &rcPlan, CRect &rcDisc) const;
     void FitLayout(int32_t nSceneId);
     void RebuildPlan(int32_t nSceneId);
     int32_t AddFirstNode();
@@ -178,6 +184,10 @@ private:
     BOOL OnMsgAddScene();
     BOOL OnMsgEditScene();
     BOOL OnMsgSwitchScene(int32_t nSceneId);
+    // The site check panel's marks on the plan (main_screen_site_check.cpp).
+    void OnMsgSiteCheckOutline(const std::vector<int32_t> *pvRed);
+    BOOL OnMsgSiteCheckSelect(int32_t nNodeId);
+    void ApplySiteCheckOutlines();
     int ItemOfNode(int32_t nNodeId) const;
     // The node's item on the plan changed by fnEdit and redrawn (nothing
     // when the plan does not show the node).
@@ -204,8 +214,9 @@ private:
     CAsyncExec m_asyncExec;
     std::unique_ptr<CInfoPanel> m_pInfoPanel;
     std::shared_ptr<CProject> m_pProject;
-    std::vector<std::string> m_vPreview; // the strip's pictures
-    std::vector<int> m_vMenuActions;     // the node action menu's entries, by position
+    std::vector<std::string> m_vPreview;  // the strip's pictures
+    std::vector<int32_t> m_vSiteCheckRed; // outlined on the plan while the site check is open
+    std::vector<int> m_vMenuActions;      // the node action menu's entries, by position
     // Before the parts below that post to its queues: members end in reverse
     // order, and the scan session's end still tells its threads to quit.
     std::shared_ptr<COperatorThreadState> m_pThreadState = std::make_shared<COperatorThreadState>();
@@ -215,6 +226,7 @@ private:
     std::unique_ptr<CMainScreenLayout> m_pLayoutSide;
     std::unique_ptr<CMainScreenUpload> m_pUpload;
     std::unique_ptr<CVeskDialog> m_panels[7];
+    std::unique_ptr<CSiteCheckPanel> m_pSiteCheck;
     BOOL m_bStopping = FALSE;
     BOOL m_bQuitWithoutQuestions = FALSE;
     BOOL m_bQuitRunning = FALSE;

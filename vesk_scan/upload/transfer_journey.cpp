@@ -52,6 +52,16 @@ std::string CompareWithLocal(const std::map<std::string, FileStamp> &mMembers, c
     return "";
 }
 
+// A hop is as good as its worst archive.
+std::string WorstState(const Json::Value &jsArchives)
+{
+    std::string strState = "ok";
+    for (const Json::Value &js : jsArchives)
+        if (js["state"].asString() != "ok")
+            strState = js["state"].asString();
+    return strState;
+}
+
 } // namespace
 
 bool ArchiveFileStamp(const std::string &strArchive, int64_t &nSize, int64_t &nTimeNs)
@@ -67,6 +77,8 @@ bool ArchiveFileStamp(const std::string &strArchive, int64_t &nSize, int64_t &nT
 
 bool RecordPackedArchive(const CProject &project, const std::string &strArchive)
 {
+    if (!IsTransferRecording())
+        return true;
     const std::string strName = FileName(strArchive);
     const std::string strEntry = TransferEntryOfArchive(strName);
     if (strEntry.empty())
@@ -96,12 +108,7 @@ bool RecordPackedArchive(const CProject &project, const std::string &strArchive)
         jsArchive["time"] = TransferTimeText();
         Json::Value &jsHop = jsEntry[TRANSFER_HOP_ARCHIVE];
         jsHop["archives"][strName] = jsArchive;
-        // The hop is as good as its worst archive.
-        std::string strState = "ok";
-        for (const Json::Value &js : jsHop["archives"])
-            if (js["state"].asString() != "ok")
-                strState = js["state"].asString();
-        jsHop["state"] = strState;
+        jsHop["state"] = WorstState(jsHop["archives"]);
         jsHop["time"] = jsArchive["time"];
     });
 }
@@ -109,6 +116,8 @@ bool RecordPackedArchive(const CProject &project, const std::string &strArchive)
 bool RecordArchiveOnServer(const CProject &project, const std::string &strTarget, const std::string &strArchive,
                            const ServerCheck &tCheck)
 {
+    if (!IsTransferRecording())
+        return true;
     const std::string strName = FileName(strArchive);
     const std::string strEntry = TransferEntryOfArchive(strName);
     if (strEntry.empty())
@@ -127,11 +136,7 @@ bool RecordArchiveOnServer(const CProject &project, const std::string &strTarget
     return UpdateTransferRecord(project.GetProjectFolder(), [&](Json::Value &jsRecord) {
         Json::Value &jsHop = jsRecord[strEntry][TRANSFER_HOP_SERVER][strTarget];
         jsHop["archives"][strName] = jsArchive;
-        std::string strState = "ok";
-        for (const Json::Value &js : jsHop["archives"])
-            if (js["state"].asString() != "ok")
-                strState = js["state"].asString();
-        jsHop["state"] = strState;
+        jsHop["state"] = WorstState(jsHop["archives"]);
         jsHop["time"] = jsArchive["time"];
     });
 }
@@ -156,6 +161,8 @@ bool WasArchiveRecorded(const CProject &project, const std::string &strTarget, c
 
 bool RecordRegistration(const CProject &project, const std::string &strTarget, bool bOk, long nStatus)
 {
+    if (!IsTransferRecording())
+        return true;
     return UpdateTransferRecord(project.GetProjectFolder(), [&](Json::Value &jsRecord) {
         Json::Value &js = jsRecord["registration"][strTarget];
         js["status"] = static_cast<Json::Int64>(nStatus);

@@ -106,9 +106,16 @@ bool CUploadControl::ChosenNodesScanned(const CProject &project, int32_t nNodeId
 std::shared_ptr<UploadTask> CUploadControl::StartUpload(std::shared_ptr<CProject> pProject, int32_t nNodeId,
                                                         std::shared_ptr<IScanSessionHost> pWindow)
 {
+    return StartUpload(std::move(pProject), nNodeId,
+                       UploadTarget{GetConfig().IsOssUpload(), GetConfig().GetUploadUrl()}, std::move(pWindow));
+}
+
+std::shared_ptr<UploadTask> CUploadControl::StartUpload(std::shared_ptr<CProject> pProject, int32_t nNodeId,
+                                                        const UploadTarget &tTarget,
+                                                        std::shared_ptr<IScanSessionHost> pWindow)
+{
     if (!pProject)
         return nullptr;
-    const UploadTarget tTarget{GetConfig().IsOssUpload(), GetConfig().GetUploadUrl()};
     // Kept until the upload is complete, so that a kill or a power cut cannot lose it.
     AddToUploadQueue({pProject->GetProjectFolder(), nNodeId, tTarget.Name()});
     auto pTask = std::make_shared<UploadTask>(std::move(pProject), nNodeId, tTarget, std::move(pWindow));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "upload/upload_runner.h"
+#include "upload/upload_task.h"
 #include "window/win_types.h"
 
 #include <cstdint>
@@ -17,7 +18,6 @@
 class CInfoPanelText;
 class CProject;
 class IScanSessionHost;
-class UploadTask;
 
 constexpr size_t UPLOAD_LOG_THRESHOLD = 12288;
 
@@ -56,12 +56,20 @@ public:
     // progress. nullptr when it cannot start (the control is shut down).
     std::shared_ptr<UploadTask> StartUpload(std::shared_ptr<CProject> pProject, int32_t nNodeId,
                                             std::shared_ptr<IScanSessionHost> pWindow);
+    // The same to a given target: a resumed upload goes where it began.
+    std::shared_ptr<UploadTask> StartUpload(std::shared_ptr<CProject> pProject, int32_t nNodeId,
+                                            const UploadTarget &tTarget, std::shared_ptr<IScanSessionHost> pWindow);
     // Stops the upload: its flag, its transfer and its queued archives; unless
     // immediate, pauses 1000 ms before and after posting its end messages.
     void StopUpload(UploadTask &task, bool bImmediate);
     std::shared_ptr<UploadTask> Current() const { return m_pCurrent; }
     // The running upload's speed and time left; false when none runs.
     bool RateText(std::string *pText) const;
+
+    // The end of an upload as recorded in the project: its upload status,
+    // the registration once all of it is on the target, and its queue entry
+    // removed when complete. The batch manager's uploads end here too.
+    void RecordEnd(UploadTask &task);
 
     // The quit: stops the upload, ends its children and waits for the
     // runner's threads (fnWait handles what they send meanwhile). false when
@@ -79,7 +87,6 @@ public:
 private:
     bool ChosenNodesScanned(const CProject &project, int32_t nNodeId) const;
     void EnableScanMenu(bool bEnable);
-    void RecordEnd(UploadTask &task);
 
     std::shared_ptr<IScanSessionHost> m_pHostMain;
     CInfoPanelText &m_info;

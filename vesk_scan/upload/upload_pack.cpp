@@ -33,13 +33,14 @@ bool DataCompress_cb(int nKind, int64_t nCount, const std::string &strValue, voi
         break;
     case PACK_PROGRESS_ARCHIVE:
     case PACK_PROGRESS_FINAL: {
-        // Listed while 7z's output is fresh in the cache: its headers only.
-        RecordPackedArchive(*task.GetProject(), strValue);
         FileReadyNotice tNotice = task.MakeNotice(strValue, nKind == PACK_PROGRESS_FINAL);
         tNotice.pTask = pCtx->pTask;
         // After a stop nothing more is queued: the stop already dropped its notices.
         if (!task.IsStopped())
             pCtx->pQueue->Add(tNotice);
+        // Listed while the upload thread already sends it, and while 7z's
+        // output is fresh in the cache: its headers only.
+        RecordPackedArchive(*task.GetProject(), strValue);
         break;
     }
     case PACK_PROGRESS_TEXT:

@@ -111,3 +111,14 @@ bool RemoveFromUploadQueue(const UploadQueueEntry &tEntry)
                    vEntries.end());
     return vEntries.size() == nBefore || WriteEntries(vEntries);
 }
+
+bool ForgetUploadsOf(const std::string &strFolder)
+{
+    CQueueLock lock;
+    std::vector<UploadQueueEntry> vEntries = ReadEntries();
+    const size_t nBefore = vEntries.size();
+    vEntries.erase(std::remove_if(vEntries.begin(), vEntries.end(),
+                                  [&](const UploadQueueEntry &t) { return t.strFolder == strFolder; }),
+                   vEntries.end());
+    return vEntries.size() == nBefore || WriteEntries(vEntries);
+}

@@ -28,3 +28,6 @@ bool AddToUploadQueue(const UploadQueueEntry &tEntry);
 // Removes the entry (and any other of the same folder and target that it
 // covers: a whole project's upload covers its nodes').
 bool RemoveFromUploadQueue(const UploadQueueEntry &tEntry);
+// Removes every entry of the folder, whatever its node and target: the
+// project was deleted, and nothing of it can be sent any more.
+bool ForgetUploadsOf(const std::string &strFolder);

@@ -32,6 +32,8 @@ struct UploadTarget {
     std::string strServer; // the upload server's address (uploadurl)
     // The name an upload record keeps for it.
     std::string Name() const { return bOss ? "oss" : strServer; }
+    // The target a record's name stands for.
+    static UploadTarget FromName(const std::string &strName) { return {strName == "oss", strName}; }
 };
 
 // The counters of one upload, copied out whole.

@@ -3,6 +3,7 @@
 #include "app/config.h"
 #include "app/debug_trace.h"
 #include "project/project.h"
+#include "project/transfer_record.h"
 #include "upload/file_md5.h"
 #include "upload/object_uploader.h"
 #include "upload/oss_credentials.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -138,9 +140,20 @@ bool CUploadRunner::TransferToServer(const FileReadyNotice &tNotice)
     UploadTask &task = *tNotice.pTask;
     task.SendText("数据上传:\r\n");
     task.SendText(tNotice.path + "\r\n");
-    // rsync checks each file it sends whole; the MD5 names what was sent.
-    const std::string strMd5 = FileMd5(tNotice.path, 32, true);
+    // rsync checks each file it sends whole; the MD5 names what was sent. It
+    // is read beside rsync's own read, not before it.
+    std::string strMd5;
+    std::thread digest;
+    if (IsTransferRecording()) {
+        try {
+            digest = std::thread([&strMd5, strPath = tNotice.path] { strMd5 = FileMd5(strPath, 32, true); });
+        } catch (const std::system_error &) {
+            strMd5 = FileMd5(tNotice.path, 32, true);
+        }
+    }
     const int nResult = RunTransfer(task, tNotice.path);
+    if (digest.joinable())
+        digest.join();
     if (!task.IsStopped()) {
         ServerCheck tCheck{nResult == EXEC_RESULT_ENDED && !strMd5.empty(), "md5", strMd5, "rsync whole-file check",
                            "rsync result " + std::to_string(nResult)};

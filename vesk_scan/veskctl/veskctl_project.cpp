@@ -25,13 +25,14 @@ namespace
 constexpr const char *USAGE_SHOW = "project show <project folder>";
 constexpr const char *USAGE_LIST = "project list <data directory>";
 constexpr const char *USAGE_VERIFY = "project verify <project folder> [--remote] [--to oss|ADDRESS]";
+constexpr const char *USAGE_REPORT = "project report <project folder> [--html FILE]";
 constexpr const char *USAGE_CREATE =
     "project create <data directory> --name N --creator C --desp D [--param P] [--customer ID]";
 
 int Usage()
 {
-    fprintf(stderr, "usage: veskctl %s\n       veskctl %s\n       veskctl %s\n       veskctl %s\n", USAGE_SHOW,
-            USAGE_LIST, USAGE_CREATE, USAGE_VERIFY);
+    fprintf(stderr, "usage: veskctl %s\n       veskctl %s\n       veskctl %s\n       veskctl %s\n       veskctl %s\n",
+            USAGE_SHOW, USAGE_LIST, USAGE_CREATE, USAGE_VERIFY, USAGE_REPORT);
     return 2;
 }
 
@@ -210,4 +211,4 @@ int RunProject(const std::vector<std::string> &vArgs)
 
 } // namespace
 
-VESKCTL_COMMAND("project", "project show|list|create|verify ... (veskctl project for details)", RunProject);
+VESKCTL_COMMAND("project", "project show|list|create|verify|report ... (veskctl project for details)", RunProject);

@@ -24,55 +24,40 @@ CVeskMessageBoxDlg::CVeskMessageBoxDlg(std::string text, UINT type, std::vector<
 
 BOOL CVeskMessageBoxDlg::OnPreInitCtrls(CVeskCtrlArray &table)
 {
+    // Types 2 and above 4 show nothing at all.
+    const bool bTwo = HasTwoButtons();
+    if (m_nType != 0 && !bTwo)
+        return TRUE;
     CRect rc;
     GetClientRect(&rc);
-    int W = rc.Width();
-    int H = rc.Height();
-    if (m_nType == 0) {
+    const int W = rc.Width();
+    const int H = rc.Height();
+    const int nInset = bTwo ? 10 : 2;
+    table.push_back({.nKind = CTRLKIND_STATIC,
+                     .nID = 1,
+                     .x = nInset,
+                     .y = 20,
+                     .cx = W - 2 * nInset,
+                     .cy = H - 56,
+                     .nFontSize = kBodyFont,
+                     .crText = 0});
+    // One button across the bottom, or "确定" and "取消" side by side with a
+    // pixel between them.
+    const struct {
+        int nID, x, cx;
+    } buttons[] = {{2, 0, bTwo ? W / 2 : W}, {3, W / 2 + 1, W / 2 - 1}};
+    for (int i = 0; i < (bTwo ? 2 : 1); ++i)
         table.push_back({.nKind = CTRLKIND_STATIC,
-                         .nID = 1,
-                         .x = 2,
-                         .y = 20,
-                         .cx = W - 4,
-                         .cy = H - 56,
-                         .nFontSize = kBodyFont,
-                         .crText = 0});
-        table.push_back({.nKind = CTRLKIND_STATIC,
-                         .nID = 2,
+                         .nID = buttons[i].nID,
+                         .x = buttons[i].x,
                          .y = H - 36,
-                         .cx = W,
+                         .cx = buttons[i].cx,
                          .cy = 36,
                          .nFontSize = 24,
                          .crBack = kButtonBack,
                          .crText = kWhite});
-    } else if (HasTwoButtons()) {
-        table.push_back({.nKind = CTRLKIND_STATIC,
-                         .nID = 1,
-                         .x = 10,
-                         .y = 20,
-                         .cx = W - 20,
-                         .cy = H - 56,
-                         .nFontSize = kBodyFont,
-                         .crText = 0});
-        table.push_back({.nKind = CTRLKIND_STATIC,
-                         .nID = 2,
-                         .y = H - 36,
-                         .cx = W / 2,
-                         .cy = 36,
-                         .nFontSize = 24,
-                         .crBack = kButtonBack,
-                         .crText = kWhite});
-        table.push_back({.nKind = CTRLKIND_STATIC,
-                         .nID = 3,
-                         .x = W / 2 + 1,
-                         .y = H - 36,
-                         .cx = W / 2 - 1,
-                         .cy = 36,
-                         .nFontSize = 24,
-                         .crBack = kButtonBack,
-                         .crText = kWhite});
+    if (bTwo)
         table.push_back({.nKind = CTRLKIND_STATIC, .nID = 4, .x = W, .cx = 1, .cy = 1, .crText = 0});
-    }
     return TRUE;
 }
 

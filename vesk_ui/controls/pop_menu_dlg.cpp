@@ -57,8 +57,8 @@ BOOL CVeskPopMenuDlg::OnInitDialog()
 
 int CVeskPopMenuDlg::MeasureWidestEntry()
 {
-    // Every entry is measured: counting characters takes "New scene" for
-    // wider than a Chinese name of as many characters, which then wraps.
+    // Measured, not counted: a line of wide characters is wider than a
+    // longer one of digits, and would be cut.
     CWnd *pMeasure = GetChild(0);
     if (!pMeasure)
         return 0;

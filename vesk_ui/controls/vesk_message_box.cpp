@@ -2,6 +2,7 @@
 
 #include "controls/message_box_answer.h"
 #include "controls/message_box_dlg.h"
+#include "controls/message_box_place.h"
 #include "window/message_queue.h"
 
 #include <QCursor>
@@ -34,9 +35,11 @@ int VeskMessageBoxEX(const char *text, const char *caption, UINT type, int width
         QPoint p = QCursor::pos();
         dlg.PreSetSize(p.x(), p.y(), width, height);
     } else {
-        int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-        int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-        dlg.PreSetSize(x, y, width, height);
+        CRect rcArea, rcAvoid;
+        CVeskMessageBoxAvoid::Current(rcArea, rcAvoid);
+        const CRect rcScreen(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        const CPoint pt = VeskMessageBoxPlace(rcScreen, CSize(width, height), rcArea, rcAvoid);
+        dlg.PreSetSize(pt.x, pt.y, width, height);
     }
     return static_cast<int>(dlg.DoModal());
 }

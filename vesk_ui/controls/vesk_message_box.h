@@ -9,6 +9,8 @@
 
 // type 0: OK only; 1, 3, 4: OK and Cancel; 2 and above 4: no button and no
 // text (cannot be closed). Returns IDOK or IDCANCEL. The caption is not shown.
+// Without atCursor the box is centred on the screen, or kept off what a
+// living CVeskMessageBoxAvoid names (controls/message_box_place.h).
 int VeskMessageBox(const char *text, const char *caption, UINT type, int atCursor, std::vector<HWND> *windows);
 int VeskMessageBoxEX(const char *text, const char *caption, UINT type, int width, int height, int atCursor,
                      std::vector<HWND> *windows);

@@ -204,6 +204,19 @@ int CVeskLayout::GetDragDistance() const
     return static_cast<int>(std::lround(nBase * dScale));
 }
 
+BOOL CVeskLayout::GetItemScreenRect(int index, CRect &rc) const
+{
+    _VeskLayoutItem item;
+    if (!GetItemInfo(index, item))
+        return FALSE;
+    CRect rcWindow;
+    GetWindowRect(&rcWindow);
+    const VeskLayoutPoint pt = LayoutDrawn(item.x, item.y, Offset());
+    rc = CRect(rcWindow.left + pt.x - LAYOUT_ITEM_RADIUS, rcWindow.top + pt.y - LAYOUT_ITEM_RADIUS,
+               rcWindow.left + pt.x + LAYOUT_ITEM_RADIUS, rcWindow.top + pt.y + LAYOUT_ITEM_RADIUS);
+    return TRUE;
+}
+
 bool CVeskLayout::IsDrag(CPoint point) const
 {
     return std::abs(point.x - m_ptDown.x) + std::abs(point.y - m_ptDown.y) >= GetDragDistance();

@@ -41,6 +41,8 @@ public:
     // drag: the toolkit's start-drag distance, grown on dense screens where a
     // finger's jitter spans more pixels.
     int GetDragDistance() const;
+    // The item's disc as drawn, in screen coordinates; FALSE for an invalid index.
+    BOOL GetItemScreenRect(int index, CRect &rc) const;
     // The flash timer id is the control id plus this.
     static constexpr UINT_PTR FLASH_TIMER_BASE = 9000;
     static constexpr UINT FLASH_MS = 200;

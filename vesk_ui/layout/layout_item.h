@@ -8,6 +8,10 @@
 constexpr DWORD LAYOUT_MASK_SELECTED = 0x1;
 // The item is drawn with a red lower half.
 constexpr DWORD LAYOUT_MASK_ALERT = 0x2;
+// The item is drawn with a red ring around it (a node the site check finds red).
+constexpr DWORD LAYOUT_MASK_OUTLINE = 0x10;
+// The item is drawn with a white ring outside any other (the node picked from a list).
+constexpr DWORD LAYOUT_MASK_FOCUS = 0x20;
 
 struct _VeskLayoutItem {
     // Items: 1 and 2 draw a coloured quarter. Marks: 1 blue, 2 green, 3 yellow.

@@ -178,6 +178,21 @@ void PaintLayoutMark(QPainter &painter, const _VeskLayoutItem &mark, VeskLayoutP
     painter.drawEllipse(QRect(p2.x - 5, p2.y - 5, 10, 10));
 }
 
+void PaintLayoutRings(QPainter &painter, const _VeskLayoutItem &item, VeskLayoutPoint ptCentre)
+{
+    const auto Ring = [&](int nRadius, const QColor &color, int nWidth) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(color, nWidth));
+        painter.drawEllipse(QPoint(ptCentre.x, ptCentre.y), nRadius, nRadius);
+    };
+    if (item.dwMask & LAYOUT_MASK_OUTLINE)
+        Ring(LAYOUT_ITEM_RADIUS + 5, QColor(255, 0, 0), 4);
+    if (item.dwMask & LAYOUT_MASK_FOCUS) {
+        Ring(LAYOUT_ITEM_RADIUS + 11, QColor(0, 0, 0), 6);
+        Ring(LAYOUT_ITEM_RADIUS + 11, QColor(255, 255, 255), 3);
+    }
+}
+
 void PaintLayoutShapes(QPainter &painter, const VeskLayoutScene &scene)
 {
     painter.save();
@@ -190,6 +205,7 @@ void PaintLayoutShapes(QPainter &painter, const VeskLayoutScene &scene)
             scene.pSprites->DrawItem(painter, item, c);
         else
             PaintLayoutItem(painter, item, c);
+        PaintLayoutRings(painter, item, c);
     }
     if (scene.bDrawMarks)
         for (const _VeskLayoutItem &mark : scene.vMarks)

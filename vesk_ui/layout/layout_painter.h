@@ -38,6 +38,8 @@ void PaintLayoutLinks(QPainter &painter, const std::vector<_VeskLayoutItem> &vIt
 void PaintLayoutItem(QPainter &painter, const _VeskLayoutItem &item, VeskLayoutPoint ptCentre);
 // The disc alone: gradients, alert half, type quarter.
 void PaintLayoutDisc(QPainter &painter, const _VeskLayoutItem &item, VeskLayoutPoint ptCentre);
+// The red outline and the focus ring of an item's mask, around its disc.
+void PaintLayoutRings(QPainter &painter, const _VeskLayoutItem &item, VeskLayoutPoint ptCentre);
 // The shown line of a label, laid out once.
 QStaticText LayoutLabelLine(const QString &strText);
 // Draws a label line in its box with top-left ptBox.
