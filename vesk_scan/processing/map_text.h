@@ -1,13 +1,14 @@
 // The projection tool's outputs read back: the scale line of
 // "out_thumb_info.txt" and the node lines of "map.txt" (seven blank-separated
-// fields: node id, two unused, x and y in metres, angle, one unused).
+// fields: node id, its nearest point, its type, x and y in millimetres from
+// the plan's centre, angle, match share).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The first line's number (metres per pixel); 0 when there is none.
+// The first line's number (millimetres per pixel); 0 when there is none.
 double ParseMapScale(const std::string &strText);
 
 struct MapPlacement {
